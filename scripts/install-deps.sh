@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need, from Debian's packages.
+# Non-interactive; does nothing when everything is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev libgl1-mesa-dev            # Qt 6 Widgets and PrintSupport
+  libgtest-dev libgmock-dev                # unit tests
+  libfftw3-dev                             # the FFT benchmark only
+  xvfb xauth x11-apps imagemagick          # running the window without a display, screenshots
+  fonts-wqy-microhei fonts-dejavu-core     # CJK texts must render
+  mbpoll                                   # a third-party Modbus master for the simulator's tests
+  poppler-utils                            # looking at printed PDFs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

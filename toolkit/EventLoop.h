@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+
+namespace toolkit {
+
+class Timer;
+
+// The one UI thread's event loop, as the logic sees it. Every handler, timer and
+// serial event runs on it. Back ends: the Qt event loop, and a virtual clock for tests.
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+
+    // Starts a fresh interval of the timer from now / stops it. Called by Timer only.
+    virtual void startTimer(Timer& timer) = 0;
+    virtual void stopTimer(Timer& timer) = 0;
+
+    // Blocks the UI thread for the given time; no handler runs meanwhile.
+    virtual void pause(int milliseconds) = 0;
+
+    // Runs the events that are pending now (timers that are due, user input).
+    virtual void processEvents() = 0;
+
+    // Local date and time as days since 1899-12-30, the fraction being the time of day.
+    virtual double now() const = 0;
+
+    // A clock for measuring intervals, in milliseconds.
+    virtual std::int64_t monotonicMs() const = 0;
+};
+
+// Days since 1899-12-30 for a calendar date and time of day.
+double EncodeDateTime(int year, int month, int day, int hour, int minute, double seconds);
+
+// Calendar fields of a date-time value.
+struct DateTimeFields {
+    int year, month, day, hour, minute, second, millisecond;
+};
+DateTimeFields DecodeDateTime(double value);
+
+// The current local time as a date-time value, from the system clock.
+double SystemNow();
+
+} // namespace toolkit
