@@ -4,8 +4,8 @@ namespace toolkit {
 
 void Control::changed()
 {
-    if (observer_)
-        observer_();
+    for (const auto& observer : observers_)
+        observer();
 }
 
 void Control::setEnabled(bool v)

@@ -31,8 +31,8 @@ public:
     std::function<void()> OnClick;
     void click();
 
-    // One observer, the widget that shows this control.
-    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+    // Observers (the widgets that show this control) run after every change.
+    void addObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
 protected:
     void changed();
@@ -43,7 +43,7 @@ private:
     bool visible_ = true;
     std::string caption_;
     std::string hint_;
-    std::function<void()> observer_;
+    std::vector<std::function<void()>> observers_;
 };
 
 using Button = Control;

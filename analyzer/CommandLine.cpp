@@ -1,0 +1,75 @@
+#include "analyzer/CommandLine.h"
+
+#include <charconv>
+#include <set>
+
+namespace analyzer {
+
+namespace {
+const std::set<std::string> kCommands = {"harmonics", "measure", "render"};
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine cl;
+    if (!args.empty() && kCommands.count(args[0])) {
+        cl.action = CommandLine::Action::Command;
+        cl.command = args[0];
+        cl.arguments.assign(args.begin() + 1, args.end());
+        return cl;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            cl.action = CommandLine::Action::Help;
+            return cl;
+        }
+        if (a == "--version") {
+            cl.action = CommandLine::Action::Version;
+            return cl;
+        }
+        if (a == "--port" || a == "--baud") {
+            if (i + 1 >= args.size()) {
+                cl.action = CommandLine::Action::Error;
+                cl.error = a + " needs a value";
+                return cl;
+            }
+            const std::string& v = args[++i];
+            if (a == "--port") {
+                cl.port = v;
+            } else {
+                int baud = 0;
+                auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), baud);
+                if (ec != std::errc() || end != v.data() + v.size() || baud <= 0) {
+                    cl.action = CommandLine::Action::Error;
+                    cl.error = "--baud needs a positive whole number, not \"" + v + "\"";
+                    return cl;
+                }
+                cl.baud = baud;
+            }
+            continue;
+        }
+        if (a.size() > 1 && a[0] == '-' && a != "-") {
+            // Qt's own options (such as -platform) are left to Qt.
+            continue;
+        }
+        cl.arguments.push_back(a);
+    }
+    return cl;
+}
+
+std::string UsageText()
+{
+    return "Usage:\n"
+           "  power-analyzer [--port PORT] [--baud RATE] [FILE.kqm3]\n"
+           "      Opens the analyzer window. PORT is a COM number (such as 7) or a device\n"
+           "      path (such as /dev/ttyUSB0); RATE is the line rate in baud. A measurement\n"
+           "      file given as the argument is shown at once.\n"
+           "  power-analyzer harmonics FILE.kqm3\n"
+           "      Prints the harmonic spectra of a measurement file as CSV.\n"
+           "  power-analyzer --help | --version\n"
+           "\n"
+           "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";
+}
+
+} // namespace analyzer

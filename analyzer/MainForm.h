@@ -1,0 +1,116 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyzer/AnalyzerState.h"
+#include "analyzer/Ribbon.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/EventLoop.h"
+#include "toolkit/Timer.h"
+
+namespace analyzer {
+
+// The analyzer's main window as the logic sees it: the ribbon, the status and progress
+// bars, the frames of the client area (one visible at a time), the window size, and
+// the start-up, resize, page change and closing handlers. A Qt window shows it; tests
+// drive it headless.
+class TForm1 {
+public:
+    TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
+           toolkit::SkinManager* skins = nullptr);
+    virtual ~TForm1();
+
+    // Client area size of the form in normal and compact layout.
+    static constexpr int kClientWidth = 1017;
+    static constexpr int kClientHeight = 729;
+
+    // Start-up, in the order the program runs it.
+    void FormCreate();
+    void Initialize_Variable();
+    // Closing: sends the link-release read on the instrument's USB port; always allowed.
+    bool FormCloseQuery();
+    void FormResize();
+
+    // Shows the frame for the current ribbon page and sub-page.
+    void Feed();
+
+    // Handlers.
+    void sPageControl2PageChanging();
+    void sPageControl2Change();
+    void sCheckBox1Click();
+
+    AnalyzerState& state() { return state_; }
+    toolkit::Dialogs& dialogs() { return dialogs_; }
+    toolkit::EventLoop& loop() { return loop_; }
+
+    // Ribbon and its buttons, sSpeedButton1 ... sSpeedButton25.
+    toolkit::PageControl sPageControl2{"sPageControl2"};
+    toolkit::Button& SpeedButton(int number);
+    // Record page lists: sampling rate, record length, voltage range, current range.
+    toolkit::ComboBox sComboBox1{"sComboBox1"}, sComboBox2{"sComboBox2"}, sComboBox3{"sComboBox3"},
+        sComboBox4{"sComboBox4"};
+    // The compact display switch.
+    toolkit::CheckBox sCheckBox1{"sCheckBox1"};
+    toolkit::StatusBar sStatusBar1;
+    toolkit::ProgressBar sProgressBar1{"sProgressBar1"};
+
+    // Frames of the client area.
+    toolkit::Control Frame_Test1{"Frame_Test1"}, Frame_About1{"Frame_About1"},
+        Frame_Options{"Frame_Options"}, Frame_Instrument_Options{"Frame_Instrument_Options"},
+        Frame_Record1{"Frame_Record1"};
+    // The software settings frame's skin list.
+    toolkit::ComboBox Frame_Options_sComboBox2{"Frame_Options.sComboBox2"};
+    // The calibration window, created hidden.
+    toolkit::Control Form2{"Form2"};
+
+    // Window caption and client size; the window follows SetClientSize.
+    std::string Caption = "Lumetra For TQX4870 PLUS V1.0";
+    static constexpr const char* kApplicationTitle = "TQX4870 PLUS";
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    void SetClientSize(int width, int height);
+    std::function<void(int width, int height)> OnClientSizeRequest;
+
+    // The one-shot redraw timers of the live view and of the record view.
+    toolkit::Timer Timer_UpdataDisplay;
+    toolkit::Timer Timer_Updata_Record_Display;
+
+    // Start-up steps filled by the subsystems that own them. An empty step does nothing.
+    std::function<void()> LoadLanguage;
+    std::function<void()> CreateSurfaces;
+    std::function<void()> Search_Communication_Port;
+    std::function<void()> Updata_Options;
+    std::function<void()> OpenCommandLineFile;
+    // Lays out the live view's panes (on start-up, resize and compact switch).
+    std::function<void()> Initialize_Test_Form;
+    // Redraws of the live view and of the record view.
+    std::function<void()> RefreshLiveView;
+    std::function<void()> RefreshRecordView;
+    // Sends the link-release read (register 30000, 1 register) on the port in use.
+    std::function<void()> SendLinkRelease;
+
+    // Record view trace switches and zoom (samples on screen).
+    struct RecordSwitches {
+        int Record_WAVE_U1_Index = 1, Record_WAVE_U2_Index = 1, Record_WAVE_U3_Index = 1;
+        int Record_WAVE_I1_Index = 1, Record_WAVE_I2_Index = 1, Record_WAVE_I3_Index = 1;
+        int Record_WAVE_ALL_Index = 1;
+        int Display_Number = 64;
+    } RecordView;
+
+private:
+    void wireRibbon();
+
+    AnalyzerState& state_;
+    toolkit::EventLoop& loop_;
+    toolkit::Dialogs& dialogs_;
+    toolkit::SkinManager* skins_;
+    std::map<int, std::unique_ptr<toolkit::Button>> buttons_;
+    int clientWidth_ = kClientWidth;
+    int clientHeight_ = kClientHeight;
+};
+
+} // namespace analyzer

@@ -1,0 +1,236 @@
+#include "analyzer/qt/MainWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "analyzer/qt/RibbonIcons.h"
+#include "toolkit/qt/Bindings.h"
+#include "toolkit/qt/Guard.h"
+
+namespace analyzer::qt {
+
+namespace tq = toolkit::qt;
+
+namespace {
+
+constexpr int kRibbonHeight = 83;
+constexpr int kTabHeight = 24;
+constexpr int kTabWidth = 80;
+
+QFrame* Separator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+MainWindow::MainWindow(TForm1& form) : form_(form)
+{
+    setWindowTitle(QString::fromStdString(form.Caption));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildRibbon());
+    layout->addWidget(buildClientArea(), 1);
+    setCentralWidget(central);
+    buildStatusBar();
+
+    form.OnClientSizeRequest = [this](int w, int h) {
+        resize(w, h + statusBar()->sizeHint().height());
+    };
+    resize(TForm1::kClientWidth, TForm1::kClientHeight);
+}
+
+void MainWindow::centerOnScreen()
+{
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+QWidget* MainWindow::buildRibbon()
+{
+    auto* ribbon = new QWidget(this);
+    ribbon->setObjectName(QStringLiteral("ribbon"));
+    ribbon->setFixedHeight(kRibbonHeight);
+    auto* v = new QVBoxLayout(ribbon);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* tabs = new QTabBar(ribbon);
+    tabs->setExpanding(false);
+    tabs->setDrawBase(true);
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: %1px; height: %2px; }")
+                            .arg(kTabWidth - 24)
+                            .arg(kTabHeight - 6));
+    v->addWidget(tabs);
+
+    auto* pages = new QStackedWidget(ribbon);
+    pages->setFrameShape(QFrame::StyledPanel);
+    v->addWidget(pages, 1);
+
+    std::vector<QHBoxLayout*> rows;
+    for (int page = 0; page < 4; ++page) {
+        auto* w = new QWidget(pages);
+        auto* row = new QHBoxLayout(w);
+        row->setContentsMargins(4, 1, 4, 1);
+        row->setSpacing(2);
+        pages->addWidget(w);
+        rows.push_back(row);
+    }
+
+    RibbonPage lastPage = PageHelp;
+    bool lastHadText = true;
+    for (const auto& spec : kRibbonButtons) {
+        auto* b = new QToolButton(pages->widget(spec.page));
+        b->setAutoRaise(true);
+        b->setIcon(RibbonIconFor(spec.icon));
+        b->setIconSize(QSize(28, 28));
+        const bool hasText = spec.caption[0] != '\0';
+        b->setToolButtonStyle(hasText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        b->setMinimumWidth(hasText ? 64 : 40);
+        // Icon-only buttons and captioned ones form separate groups on a page.
+        if (spec.page == lastPage && hasText != lastHadText && rows[spec.page]->count() > 0)
+            rows[spec.page]->addWidget(Separator(pages));
+        lastPage = spec.page;
+        lastHadText = hasText;
+        rows[spec.page]->addWidget(b);
+        tq::Bind(b, form_.SpeedButton(spec.number));
+    }
+
+    // The Record page's lists: sampling rate, record length, voltage and current range.
+    auto* lists = new QWidget(pages->widget(PageRecord));
+    auto* grid = new QGridLayout(lists);
+    grid->setContentsMargins(6, 0, 6, 0);
+    grid->setVerticalSpacing(2);
+    toolkit::ComboBox* boxes[] = {&form_.sComboBox1, &form_.sComboBox2, &form_.sComboBox3,
+                                  &form_.sComboBox4};
+    for (int i = 0; i < 4; ++i) {
+        auto* combo = new QComboBox(lists);
+        combo->setMinimumWidth(110);
+        grid->addWidget(combo, i / 2, i % 2);
+        tq::Bind(combo, *boxes[i]);
+    }
+    rows[PageRecord]->insertWidget(rows[PageRecord]->count() - 2, lists);
+    rows[PageRecord]->insertWidget(rows[PageRecord]->count() - 2, Separator(pages));
+
+    // The compact display switch sits on the Measure page (hidden in the form).
+    auto* compact = new QCheckBox(pages->widget(PageMeasure));
+    rows[PageMeasure]->addWidget(compact);
+    tq::Bind(compact, form_.sCheckBox1);
+
+    for (auto* row : rows)
+        row->addStretch(1);
+
+    tq::Bind(tabs, form_.sPageControl2);
+    auto showPage = [pages, this] { pages->setCurrentIndex(form_.sPageControl2.activePage()); };
+    form_.sPageControl2.addObserver(showPage);
+    showPage();
+    return ribbon;
+}
+
+QWidget* MainWindow::makeFrame(toolkit::Control& frame, QWidget* parent)
+{
+    auto* w = new QFrame(parent);
+    w->setObjectName(QString::fromStdString(frame.name()));
+    frames_[frame.name()] = w;
+    tq::BindState(w, frame);
+    return w;
+}
+
+QWidget* MainWindow::buildClientArea()
+{
+    auto* client = new QWidget(this);
+    auto* v = new QVBoxLayout(client);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    for (toolkit::Control* frame : {&form_.Frame_Test1, &form_.Frame_About1, &form_.Frame_Options,
+                                    &form_.Frame_Instrument_Options, &form_.Frame_Record1})
+        v->addWidget(makeFrame(*frame, client), 1);
+
+    // The live view: waveform pane top left, parameter table top right, harmonics below.
+    auto* live = new QGridLayout(frames_.at(form_.Frame_Test1.name()));
+    live->setContentsMargins(2, 2, 2, 2);
+    live->setSpacing(2);
+    const char* panes[] = {"PaintBox1", "PaintBox4", "PaintBox2"};
+    for (int i = 0; i < 3; ++i) {
+        auto* pane = new QFrame(client);
+        pane->setObjectName(QString::fromUtf8(panes[i]));
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setAutoFillBackground(true);
+        QPalette p = pane->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        pane->setPalette(p);
+        if (i < 2)
+            live->addWidget(pane, 0, i);
+        else
+            live->addWidget(pane, 1, 0, 1, 2);
+    }
+    live->setRowStretch(0, 1);
+    live->setRowStretch(1, 1);
+
+    // The About frame: the program, its version and the instrument it serves.
+    auto* about = new QVBoxLayout(frames_.at(form_.Frame_About1.name()));
+    auto* text = new QLabel(client);
+    text->setAlignment(Qt::AlignCenter);
+    text->setText(QStringLiteral("<h2>%1</h2><p>Version %2</p><p>PC software for the %3 "
+                                 "three-phase power analyzer</p>")
+                      .arg(QString::fromStdString(form_.Caption), QStringLiteral(PA_VERSION),
+                           QString::fromUtf8(TForm1::kApplicationTitle)));
+    about->addWidget(text);
+    return client;
+}
+
+QWidget* MainWindow::frameWidget(const std::string& name) const
+{
+    auto it = frames_.find(name);
+    return it == frames_.end() ? nullptr : it->second;
+}
+
+void MainWindow::buildStatusBar()
+{
+    auto* bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    tq::Bind(bar, form_.sStatusBar1);
+    // The progress bar lies over the second panel.
+    const auto labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget* host = labels.size() > 1 ? static_cast<QWidget*>(labels[1]) : bar;
+    auto* progress = new QProgressBar(host);
+    progress->setTextVisible(false);
+    progress->setGeometry(4, 3, 108, 14);
+    tq::Bind(progress, form_.sProgressBar1);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    tq::RunGuarded([this] { form_.FormResize(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    bool allowed = true;
+    tq::RunGuarded([this, &allowed] { allowed = form_.FormCloseQuery(); });
+    if (allowed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace analyzer::qt

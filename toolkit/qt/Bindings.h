@@ -1,0 +1,37 @@
+#pragma once
+#include "toolkit/Controls.h"
+
+class QAbstractButton;
+class QLabel;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QStatusBar;
+class QProgressBar;
+class QScrollBar;
+class QTabBar;
+class QButtonGroup;
+class QGroupBox;
+class QWidget;
+
+namespace toolkit::qt {
+
+// Each binding shows a headless control in a Qt widget and keeps it current: the
+// widget follows every change of the control, and user actions run the control's
+// handlers (through RunGuarded). The control must outlive the widget's use of it.
+void Bind(QAbstractButton* widget, Control& control);
+void Bind(QLabel* widget, Control& control);
+void Bind(QCheckBox* widget, CheckBox& control);
+void Bind(QComboBox* widget, ComboBox& control);
+void Bind(QLineEdit* widget, Edit& control);
+void Bind(QProgressBar* widget, ProgressBar& control);
+void Bind(QScrollBar* widget, ScrollBar& control);
+void Bind(QTabBar* widget, PageControl& control);
+// A status bar shows one fixed-width label per panel.
+void Bind(QStatusBar* widget, StatusBar& control);
+// A radio group: the group box holds one radio button per item.
+void Bind(QGroupBox* widget, RadioGroup& control);
+// Enabled and visible state of any widget.
+void BindState(QWidget* widget, Control& control);
+
+} // namespace toolkit::qt

@@ -1,0 +1,68 @@
+#include "toolkit/qt/QtDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace toolkit::qt {
+
+namespace {
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+} // namespace
+
+QtDialogs::QtDialogs(QWidget* parent) : parent_(parent), title_(QStringLiteral("TQX4870 PLUS")) {}
+
+QtDialogs::~QtDialogs() = default;
+
+void QtDialogs::information(const std::string& text)
+{
+    QMessageBox::information(parent_, title_, Q(text));
+}
+
+void QtDialogs::error(const std::string& text)
+{
+    QMessageBox::critical(parent_, title_, Q(text));
+}
+
+bool QtDialogs::question(const std::string& text)
+{
+    return QMessageBox::question(parent_, title_, Q(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+std::optional<std::string> QtDialogs::openFile(const std::string& title, const std::string& filter)
+{
+    const QString name = QFileDialog::getOpenFileName(parent_, Q(title), QString(), Q(filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<std::string> QtDialogs::saveFile(const std::string& title, const std::string& filter)
+{
+    // The program asks before overwriting, after it has settled the extension.
+    const QString name = QFileDialog::getSaveFileName(parent_, Q(title), QString(), Q(filter), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+QPrinter& QtDialogs::printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+bool QtDialogs::printerSetup()
+{
+    QPrintDialog dialog(&printer(), parent_);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace toolkit::qt
