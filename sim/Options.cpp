@@ -1,0 +1,212 @@
+#include "sim/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace sim {
+
+namespace {
+
+bool ToDouble(const std::string& s, double& out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(out);
+}
+
+bool ToUnsigned(const std::string& s, unsigned long max, unsigned long& out)
+{
+    if (s.empty() || s[0] == '-' || s[0] == '+')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoul(s.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && out <= max;
+}
+
+} // namespace
+
+bool ParseAddressList(const std::string& text, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t comma = text.find(',', pos);
+        const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const std::size_t dash = item.find('-');
+        unsigned long a = 0, b = 0;
+        if (dash == std::string::npos) {
+            if (!ToUnsigned(item, 247, a))
+                return false;
+            b = a;
+        } else if (!ToUnsigned(item.substr(0, dash), 247, a) || !ToUnsigned(item.substr(dash + 1), 247, b)) {
+            return false;
+        }
+        if (a == 0 || b < a)
+            return false;
+        for (unsigned long x = a; x <= b; ++x)
+            out.push_back(static_cast<std::uint8_t>(x));
+        if (comma == std::string::npos)
+            break;
+        pos = comma + 1;
+    }
+    return !out.empty();
+}
+
+bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error)
+{
+    using Setter = std::function<bool(const std::string&)>;
+    auto positive = [](double& target) {
+        return [&target](const std::string& v) { return ToDouble(v, target) && target > 0; };
+    };
+    auto nonNegative = [](double& target) {
+        return [&target](const std::string& v) { return ToDouble(v, target) && target >= 0; };
+    };
+    auto count = [](unsigned& target, unsigned long max) {
+        return [&target, max](const std::string& v) {
+            unsigned long x = 0;
+            if (!ToUnsigned(v, max, x))
+                return false;
+            target = static_cast<unsigned>(x);
+            return true;
+        };
+    };
+    unsigned address = o.instrument.address;
+    const std::map<std::string, Setter> valued = {
+        {"--link", [&](const std::string& v) { o.link = v; return !v.empty(); }},
+        {"--log", [&](const std::string& v) { o.logPath = v; return !v.empty(); }},
+        {"--baud", [&](const std::string& v) { return count(o.instrument.baud, 4000000)(v) && o.instrument.baud >= 50; }},
+        {"--address", [&](const std::string& v) { return count(address, 247)(v) && address > 0; }},
+        {"--frequency", positive(o.instrument.source.frequency)},
+        {"--voltage", nonNegative(o.instrument.source.voltage)},
+        {"--current", nonNegative(o.instrument.source.current)},
+        {"--phase-shift", [&](const std::string& v) {
+             return ToDouble(v, o.instrument.source.phaseShiftDeg) && std::fabs(o.instrument.source.phaseShiftDeg) <= 180;
+         }},
+        {"--seed", count(o.instrument.seed, 0xFFFFFFFFul)},
+        {"--slaves", [&](const std::string& v) { return ParseAddressList(v, o.slaves); }},
+        {"--drop-every", count(o.faults.dropEvery, 1000000)},
+        {"--corrupt-every", count(o.faults.corruptEvery, 1000000)},
+        {"--delay", count(o.delayMs, 600000)},
+        {"--reply-gap", count(o.replyGapMs, 600000)},
+        {"--packet-gap", count(o.packetGapMs, 600000)},
+        {"--unplug-after", positive(o.unplugAfter)},
+        {"--unplug-for", positive(o.unplugFor)},
+    };
+    const std::map<std::string, std::function<void()>> flags = {
+        {"--help", [&] { o.help = true; }},
+        {"-h", [&] { o.help = true; }},
+        {"--version", [&] { o.version = true; }},
+        {"--bus", [&] { o.bus = true; }},
+        {"--bus-fixed", [&] { o.bus = o.busFixed = true; }},
+        {"--steady", [&] { o.instrument.noise = false; o.instrument.source.drift = false; }},
+        {"--fast-recording", [&] { o.instrument.realTimeRecording = false; }},
+    };
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        std::string name = args[k], value;
+        bool inlineValue = false;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        if (const auto f = flags.find(name); f != flags.end() && !inlineValue) {
+            f->second();
+            continue;
+        }
+        const auto s = valued.find(name);
+        if (s == valued.end()) {
+            error = "unknown option " + args[k] + " (see --help)";
+            return false;
+        }
+        if (!inlineValue) {
+            if (k + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++k];
+        }
+        if (!s->second(value)) {
+            error = "invalid value for " + name + ": " + value;
+            return false;
+        }
+    }
+    o.instrument.address = static_cast<std::uint8_t>(address);
+    if (o.slaves.empty())
+        for (std::uint8_t a = 1; a <= 12; ++a)
+            o.slaves.push_back(a);
+    return true;
+}
+
+std::string HelpText()
+{
+    return R"(Usage: instrument-sim [OPTIONS]
+
+Simulates the three-phase power analyzer (or, with --bus, a line of Modbus RTU
+slaves) on a pseudo-terminal, so the programs can be run and tested without
+the hardware. It prints the terminal's path and the command to connect, and
+serves until interrupted (Ctrl-C or SIGTERM), then removes its link.
+
+Line:
+  --link PATH          make PATH a symbolic link to the pseudo-terminal (an
+                       existing symbolic link is replaced, any other file is not)
+  --baud RATE          the device's own line rate (default 115200); replies are
+                       paced at RATE/10 bytes per second; the slave scan at
+                       address 0 is answered only when the line is set to RATE
+  --log FILE           log every request, what it was and what was sent
+                       ("-" for standard error)
+
+Instrument (default mode):
+  --address A          slave address, 1..247 (default 1)
+  --frequency HZ       mains frequency (default 50)
+  --voltage V          RMS phase voltage (default 230)
+  --current A          RMS line current (default 5)
+  --phase-shift DEG    current lags voltage by DEG degrees (default 30)
+  --steady             no converter noise and no slow drift: repeatable blocks
+  --seed N             seed of the converter noise (default 1)
+  --fast-recording     stream recording packets back to back instead of at the
+                       pace the samples would be taken
+
+Modbus bus (for the recorder):
+  --bus                serve bus slaves instead of the instrument; each slave is
+                       a single-phase meter with float32 values in holding
+                       registers 100+2p (p = 0..63; 0 RMS voltage, 1 peak
+                       voltage, 2 frequency, 3 RMS current, 4 peak current,
+                       5 current phase, 6 PF, 7 power, 8 apparent power,
+                       9 reactive power, 10 voltage THD, 11 current THD,
+                       12 voltage crest factor, 13 current crest factor, the
+                       rest 0), the float's bytes little-endian in register order
+  --slaves LIST        slave addresses, e.g. 1-12 or 1,3,5-7 (default 1-12)
+  --bus-fixed          like --bus with fixed values: slave*1000 + p + 0.5
+  Reads (function 3) of 1..128 registers inside 100..227 are answered; other
+  registers get exception 2, other counts exception 3, other functions
+  exception 1; broadcasts and absent slaves get no answer.
+
+Faults:
+  --drop-every K       send no reply for every K-th frame the device sends
+  --corrupt-every K    flip one bit in every K-th frame the device sends
+  --delay MS           wait MS milliseconds before each reply to a request
+  --reply-gap MS       silence after each reply (default 20)
+  --packet-gap MS      silence after each recording packet (default 300)
+  --unplug-after S     S seconds after start, and again S seconds after every
+                       return, the device goes away as an unplugged USB serial
+                       adapter does: the pseudo-terminal closes (an open client
+                       sees a hang-up) and the link is removed
+  --unplug-for S       how long it stays away (default 2); it comes back as a
+                       new pseudo-terminal, usually under another name, and the
+                       link is pointed at it
+
+Requests with a bad CRC and requests for another address get no answer.
+
+  --help               show this text
+  --version            show the version
+)";
+}
+
+} // namespace sim

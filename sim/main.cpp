@@ -1,0 +1,110 @@
+// instrument-sim: the power analyzer instrument, or a line of Modbus slaves, on
+// a pseudo-terminal.
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/BusModel.h"
+#include "sim/InstrumentModel.h"
+#include "sim/Options.h"
+#include "sim/Transport.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+void InstallHandlers()
+{
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: poll() returns at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    sim::SimOptions options;
+    std::string error;
+    if (!sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "instrument-sim: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(sim::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("instrument-sim %s\n", PA_VERSION);
+        return 0;
+    }
+
+    std::FILE* log = nullptr;
+    if (options.logPath == "-") {
+        log = stderr;
+    } else if (!options.logPath.empty()) {
+        log = std::fopen(options.logPath.c_str(), "a");
+        if (!log) {
+            std::perror(("instrument-sim: " + options.logPath).c_str());
+            return 1;
+        }
+    }
+
+    std::unique_ptr<sim::SlaveModel> model;
+    if (options.bus) {
+        sim::BusConfig bus;
+        bus.addresses = options.slaves;
+        bus.baud = options.instrument.baud;
+        bus.source = options.instrument.source;
+        bus.fixed = options.busFixed;
+        model = std::make_unique<sim::BusModel>(bus);
+    } else {
+        model = std::make_unique<sim::InstrumentModel>(options.instrument);
+    }
+
+    sim::TransportConfig transport;
+    transport.link = options.link;
+    transport.faults = options.faults;
+    transport.delayMs = options.delayMs;
+    transport.replyGapMs = options.replyGapMs;
+    transport.packetGapMs = options.packetGapMs;
+    transport.unplugAfter = options.unplugAfter;
+    transport.unplugFor = options.unplugFor;
+
+    const auto announce = [&](const std::string& path, bool again) {
+        const std::string port = options.link.empty() ? path : options.link;
+        if (again) {
+            std::printf("instrument-sim: back on %s\n", path.c_str());
+        } else if (options.bus) {
+            std::printf("instrument-sim: %zu Modbus slaves at %u baud on %s\n", options.slaves.size(),
+                        options.instrument.baud, path.c_str());
+            if (!options.link.empty())
+                std::printf("  %s -> %s\n", options.link.c_str(), path.c_str());
+            std::printf("Connect the recorder to %s, or try:\n  mbpoll -m rtu -a %u -r 100 -0 -c 2 -t 4 -b %u -P none -1 %s\n",
+                        port.c_str(), options.slaves.front(), options.instrument.baud, port.c_str());
+        } else {
+            std::printf("instrument-sim: instrument at address %u, %u baud, on %s\n", options.instrument.address,
+                        options.instrument.baud, path.c_str());
+            if (!options.link.empty())
+                std::printf("  %s -> %s\n", options.link.c_str(), path.c_str());
+            std::printf("Connect with:\n  power-analyzer measure --port %s\n", port.c_str());
+        }
+        std::fflush(stdout);
+    };
+
+    InstallHandlers();
+    sim::Transport runner(*model, transport, log, announce);
+    const int code = runner.Run(g_stop);
+    if (log && log != stderr)
+        std::fclose(log);
+    return code;
+}
