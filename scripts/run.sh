@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds, and starts the analyzer. With no instrument
+# attached it starts the instrument simulator on a pseudo-terminal and points the
+# analyzer at it. Without a display the analyzer runs offscreen (it says so).
+#   scripts/run.sh                 analyzer against the simulator
+#   scripts/run.sh --port 7        analyzer on COM7 (a real instrument); any analyzer options
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+build="$root/build"
+"$root/scripts/build.sh" "$build" -DPA_BUILD_TESTS=OFF
+bin="$build/bin"
+
+if [ $# -gt 0 ]; then
+  exec "$bin/power-analyzer" "$@"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display found; the analyzer runs offscreen (set DISPLAY, or use xvfb-run to watch it)."
+fi
+
+link="$(mktemp -u /tmp/instrument-sim.XXXXXX)"
+"$bin/instrument-sim" --link "$link" --baud 115200 &
+sim=$!
+trap 'kill $sim 2>/dev/null || true; wait $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+if [ ! -e "$link" ]; then
+  echo "run.sh: the instrument simulator did not start" >&2
+  exit 1
+fi
+echo "run.sh: simulated instrument on $link"
+"$bin/power-analyzer" --port "$link" --baud 115200
