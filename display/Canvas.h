@@ -84,6 +84,8 @@ struct Background {
 // for tests. It keeps a pen, a brush, a font and a current point, and its operations
 // behave like those of a VCL TCanvas on a Windows device context:
 //
+// - A new surface has a black solid pen one pixel wide, a white solid brush, a black
+//   plain 8-point font and its current point at (0, 0).
 // - Coordinates are pixels of the surface, (0, 0) top-left, y downwards.
 // - A line from the current point to (x, y) covers its start but not its end pixel
 //   (pens wider than 1 have round ends). Afterwards (x, y) is the current point.
