@@ -143,5 +143,11 @@ TEST(TermiosDevice, CarriesFramesBothWaysOverAPseudoTerminalAtAnOddRate)
     EXPECT_EQ(other.open(pty.slavePath).error, OpenError::Busy);
     EXPECT_EQ(comm.ProbePort(TComPortNumber::pnCOM1).error, OpenError::Busy);
     comm.SetPortOpen(false);
-    EXPECT_TRUE(other.open(pty.slavePath).ok());
+    ASSERT_TRUE(other.open(pty.slavePath).ok());
+
+    // A block larger than the driver takes at once goes out in pieces; when the
+    // peer stops reading, the write gives up after its timeout and says so.
+    other.setWriteTimeoutMs(50);
+    const std::vector<std::uint8_t> big(1 << 20, 0x55);
+    EXPECT_FALSE(other.write(big.data(), big.size()));
 }
