@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -147,13 +148,19 @@ void TermiosDevice::close()
     ::close(fd_);
     fd_ = -1;
     haveCounters_ = false;
+    rxQueue_.clear();
+    rxLimit_ = 4 * 16384;
 }
 
-bool TermiosDevice::setQueueSizes(std::size_t, std::size_t)
+bool TermiosDevice::setQueueSizes(std::size_t rxBytes, std::size_t)
 {
-    // The tty layer sizes its own buffers (larger than any block this program
-    // reads); there is nothing to set, only an open port to require.
-    return isOpen();
+    // The transmit side is the kernel's alone. The receive queue is ours; it holds
+    // more than asked for, so that a reader can see a count beyond its own buffer
+    // (and discard) rather than a count that stops growing.
+    if (!isOpen() || rxBytes == 0)
+        return false;
+    rxLimit_ = 4 * rxBytes;
+    return true;
 }
 
 bool TermiosDevice::configure(const LineSettings& s)
@@ -209,34 +216,43 @@ bool TermiosDevice::configure(const LineSettings& s)
     return ioctlRetry(fd_, TCSETS2, &tio) == 0;
 }
 
-std::size_t TermiosDevice::queueCount()
+bool TermiosDevice::drain()
 {
     if (fd_ < 0)
-        return 0;
-    int n = 0;
-    if (ioctlRetry(fd_, FIONREAD, &n) < 0 || n < 0)
-        return 0;
-    return static_cast<std::size_t>(n);
+        return false;
+    std::uint8_t chunk[4096];
+    while (rxQueue_.size() < rxLimit_) {
+        const std::size_t room = std::min(sizeof chunk, rxLimit_ - rxQueue_.size());
+        const ssize_t r = ::read(fd_, chunk, room);
+        if (r > 0) {
+            rxQueue_.insert(rxQueue_.end(), chunk, chunk + r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0 && errno != EAGAIN)
+            return false; // EIO: the device has gone
+        break;            // nothing more waiting now
+    }
+    return true;
+}
+
+std::size_t TermiosDevice::queueCount()
+{
+    drain();
+    return rxQueue_.size();
 }
 
 std::ptrdiff_t TermiosDevice::read(std::uint8_t* buffer, std::size_t count)
 {
     if (fd_ < 0)
         return -1;
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t r = ::read(fd_, buffer + got, count - got);
-        if (r > 0) {
-            got += static_cast<std::size_t>(r);
-            continue;
-        }
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0 && errno != EAGAIN && got == 0)
-            return -1;
-        break; // nothing more waiting
-    }
-    return static_cast<std::ptrdiff_t>(got);
+    if (!drain() && rxQueue_.empty())
+        return -1;
+    const std::size_t n = std::min(count, rxQueue_.size());
+    std::copy_n(rxQueue_.begin(), n, buffer);
+    rxQueue_.erase(rxQueue_.begin(), rxQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<std::ptrdiff_t>(n);
 }
 
 bool TermiosDevice::write(const std::uint8_t* bytes, std::size_t count)
@@ -269,6 +285,7 @@ bool TermiosDevice::write(const std::uint8_t* bytes, std::size_t count)
 
 void TermiosDevice::purgeRx()
 {
+    rxQueue_.clear();
     if (fd_ >= 0)
         ::ioctl(fd_, TCFLSH, TCIFLUSH);
 }

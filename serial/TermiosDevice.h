@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "serial/SerialDevice.h"
 
 namespace serial {
@@ -8,6 +10,10 @@ namespace serial {
 // (TIOCEXCL) and locked (flock), so a second open, from this process or another,
 // is refused as busy. Line settings go through termios2, so every rate can be set,
 // including those without a B-constant (14400, 56000, 76800).
+//
+// Received bytes are moved into a receive queue of our own: the tty's line
+// discipline holds only 4095 bytes and stops taking more (FIONREAD stalls there)
+// until they are read, so a longer reply would look complete after 4095 bytes.
 class TermiosDevice : public SerialDevice {
 public:
     TermiosDevice() = default;
@@ -42,11 +48,16 @@ public:
     static OpenError openErrorFromErrno(int errnoValue);
 
 private:
+    // Moves what the tty holds into rxQueue_, up to rxLimit_; false on a read error.
+    bool drain();
     bool setModemLine(int bit, bool on);
     bool readErrorCounters(int (&counters)[5]);
 
     int fd_ = -1;
     int writeTimeoutMs_ = 2000;
+    std::vector<std::uint8_t> rxQueue_;
+    // Beyond this the bytes wait in the kernel; four receive queues by default.
+    std::size_t rxLimit_ = 4 * 16384;
     // Error counters at the last fetch: frame, overrun, parity, break, buffer overrun.
     int errorCounters_[5] = {};
     bool haveCounters_ = false;

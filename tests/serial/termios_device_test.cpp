@@ -121,15 +121,18 @@ TEST(TermiosDevice, CarriesFramesBothWaysOverAPseudoTerminalAtAnOddRate)
     ASSERT_TRUE(comm.OutputBlockByte(frame, frame.size()));
     EXPECT_EQ(pty.read(frame.size()), frame);
 
-    const std::vector<std::uint8_t> reply = {0x01, 0x03, 0x04, 0x0A, 0x0D, 0x00, 0x11, 0x13, 0xFF};
+    // A reply as long as a measurement, every byte value in it. The tty's own
+    // buffer takes 4095 bytes; the count must still reach the whole reply.
+    std::vector<std::uint8_t> reply(6477);
+    for (std::size_t i = 0; i < reply.size(); ++i)
+        reply[i] = static_cast<std::uint8_t>(i * 7);
     ASSERT_EQ(::write(pty.master, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
-    // The kernel hands the bytes to the slave asynchronously: tick until they are read.
-    for (int i = 0; i < 100 && received.empty(); ++i) {
-        loop.advance(100);
-        if (received.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(received, reply);
+    // The kernel hands the bytes over asynchronously: wait (in real time) for them.
+    for (int i = 0; i < 200 && comm.DataCount() < reply.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(comm.DataCount(), reply.size());
+    loop.advance(100);
+    EXPECT_EQ(received, reply); // in one block, at one tick
 
     // A pseudo-terminal has no modem lines: the calls fail quietly.
     EXPECT_NO_THROW(comm.SetDTRStatus(true));
