@@ -14,17 +14,24 @@
 // after multiplying entry b of a group by the twiddle s^b, s = exp(-2*pi*i*d/(Sofar*f[i])),
 // d being the group's offset inside its block of Sofar*f[i] entries.
 //
-// Everything that depends only on the length (the factors, the reordering as a table of
-// source indices, the twiddles of every pass) is worked out once and kept in a Plan. The
-// passes work on the real and imaginary parts held in two separate arrays of the plan, so
-// that the groups of one block (consecutive d) are processed four at a time by the same
-// kernels written for plain floats; the first pass reads straight from Source through the
-// reordering table and the last result is interleaved back into Dest. Because Source is
-// read completely before Dest is written, Source and Dest may be the same array.
+// Everything that depends only on the length (the factors, the reordering, the twiddles of
+// every pass) is worked out once and kept in a Plan, with the work array the passes run
+// on. That array keeps the entries in blocks of four: four real parts, then the same four
+// entries' imaginary parts. The groups at offsets d .. d+3 of a block then sit side by side
+// and go through the kernels (written once for plain floats and for four at a time)
+// together. The first pass reads its groups straight from Source through the reordering,
+// and the last pass writes its results straight into Dest; Source is read completely before
+// Dest is written, so the two may be the same array.
 
 namespace analysis {
 
 namespace {
+
+// The kernels and group steps are small and must melt into their loops.
+#define PA_INLINE [[gnu::always_inline]] inline
+// Loops over the entries of one group have a fixed, small trip count; unrolling them keeps
+// the group in registers.
+#define PA_UNROLL _Pragma("GCC unroll 16")
 
 // Four singles processed together with the same operations as one.
 typedef float Vec4 __attribute__((vector_size(16)));
@@ -42,7 +49,7 @@ inline void Store4(float* p, Vec4 v) { std::memcpy(p, &v, sizeof v); }
 // ---------------------------------------------------------------------------------------
 // Kernels: in place on Z[0..Radix-1], real parts zr, imaginary parts zi. T is float or Vec4.
 
-template <class T> inline void Kernel2(T* zr, T* zi)
+template <class T> PA_INLINE void Kernel2(T* zr, T* zi)
 {
     const T r0 = zr[0], i0 = zi[0];
     zr[0] = r0 + zr[1];
@@ -51,7 +58,7 @@ template <class T> inline void Kernel2(T* zr, T* zi)
     zi[1] = i0 - zi[1];
 }
 
-template <class T> inline void Kernel3(T* zr, T* zi)
+template <class T> PA_INLINE void Kernel3(T* zr, T* zi)
 {
     const T t1r = zr[1] + zr[2], t1i = zi[1] + zi[2];
     zr[0] = zr[0] + t1r;
@@ -65,7 +72,7 @@ template <class T> inline void Kernel3(T* zr, T* zi)
     zi[2] = s1i - m2i;
 }
 
-template <class T> inline void Kernel4(T* zr, T* zi)
+template <class T> PA_INLINE void Kernel4(T* zr, T* zi)
 {
     const T t1r = zr[0] + zr[2], t1i = zi[0] + zi[2];
     const T t2r = zr[1] + zr[3], t2i = zi[1] + zi[3];
@@ -81,7 +88,7 @@ template <class T> inline void Kernel4(T* zr, T* zi)
     zi[3] = m2i - m3i;
 }
 
-template <class T> inline void Kernel5(T* zr, T* zi)
+template <class T> PA_INLINE void Kernel5(T* zr, T* zi)
 {
     const T t1r = zr[1] + zr[4], t1i = zi[1] + zi[4];
     const T t2r = zr[2] + zr[3], t2i = zi[2] + zi[3];
@@ -110,9 +117,10 @@ template <class T> inline void Kernel5(T* zr, T* zi)
     zi[4] = s2i - s3i;
 }
 
-template <class T> inline void Kernel8(T* zr, T* zi)
+template <class T> PA_INLINE void Kernel8(T* zr, T* zi)
 {
     T ar[4], ai[4], br[4], bi[4];
+    PA_UNROLL
     for (int i = 0; i < 4; ++i) {
         ar[i] = zr[2 * i];
         ai[i] = zi[2 * i];
@@ -130,6 +138,7 @@ template <class T> inline void Kernel8(T* zr, T* zi)
     bi[2] = b2i;
     br[3] = b3r;
     bi[3] = b3i;
+    PA_UNROLL
     for (int i = 0; i < 4; ++i) {
         zr[i] = ar[i] + br[i];
         zi[i] = ai[i] + bi[i];
@@ -138,11 +147,12 @@ template <class T> inline void Kernel8(T* zr, T* zi)
     }
 }
 
-template <class T> inline void Kernel10(T* zr, T* zi)
+template <class T> PA_INLINE void Kernel10(T* zr, T* zi)
 {
     static constexpr int kA[5] = {0, 2, 4, 6, 8};
     static constexpr int kB[5] = {5, 7, 9, 1, 3};
     T ar[5], ai[5], br[5], bi[5];
+    PA_UNROLL
     for (int i = 0; i < 5; ++i) {
         ar[i] = zr[kA[i]];
         ai[i] = zi[kA[i]];
@@ -154,6 +164,7 @@ template <class T> inline void Kernel10(T* zr, T* zi)
     // Sums and differences land at these positions.
     static constexpr int kSum[5] = {0, 6, 2, 8, 4};
     static constexpr int kDiff[5] = {5, 1, 7, 3, 9};
+    PA_UNROLL
     for (int i = 0; i < 5; ++i) {
         zr[kSum[i]] = ar[i] + br[i];
         zi[kSum[i]] = ai[i] + bi[i];
@@ -217,6 +228,9 @@ struct Pass {
     int Remain = 1;
     // Twiddle s^b of offset d for b = 1..Radix-1 at [(b - 1) * Sofar + d].
     std::vector<float> twRe, twIm;
+    // The same, four offsets at a time when Sofar is a multiple of four: for d = 4c .. 4c+3,
+    // from [c * (Radix - 1) * 8], each b's four real parts followed by its imaginary parts.
+    std::vector<float> twPacked;
     // exp(-2*pi*i*k/Radix), k = 0..Radix-1, for the general kernel.
     std::vector<TComplex> Trig;
 };
@@ -226,11 +240,42 @@ struct Plan {
     std::vector<Pass> passes;
     // Source index of every entry of the reordered series.
     std::vector<int> order;
-    // The series being transformed, real and imaginary parts apart.
-    std::vector<float> re, im;
+    // Position of the first-pass group that starts with source entry k, k < Remain[1].
+    std::vector<int> firstPos;
+    // The series being transformed (see Blocked and Split).
+    std::vector<float> work;
+    // Where the imaginary parts start in a Split work array.
+    int imOffset = 0;
+    // Whether the work array is Blocked: every later pass has a Sofar that is a multiple of
+    // four, that is, the first factor is.
+    bool blocked = false;
     // One group of the general kernel.
     std::vector<float> zr, zi;
     std::unique_ptr<PrimeWork> primeWork;
+};
+
+// Work array layouts. Re(p) and Im(p) give where the parts of entry p lie; VRe(p) and
+// VIm(p) where the parts of entries p .. p+3 lie as four consecutive floats each.
+//
+// Blocked: blocks of four real parts followed by the same entries' four imaginary parts, so
+// that both halves of four entries sit on one cache line. Four entries load together only
+// from the start of a block.
+struct Blocked {
+    static constexpr bool kAnyStart = false;
+    PA_INLINE int Re(int p) const { return ((p >> 2) << 3) | (p & 3); }
+    PA_INLINE int Im(int p) const { return Re(p) + kLanes; }
+    PA_INLINE int VRe(int p) const { return 2 * p; }
+    PA_INLINE int VIm(int p) const { return 2 * p + kLanes; }
+};
+
+// Split: all real parts, then all imaginary parts. Four entries load together from anywhere.
+struct Split {
+    static constexpr bool kAnyStart = true;
+    int imOffset;
+    PA_INLINE int Re(int p) const { return p; }
+    PA_INLINE int Im(int p) const { return p + imOffset; }
+    PA_INLINE int VRe(int p) const { return p; }
+    PA_INLINE int VIm(int p) const { return p + imOffset; }
 };
 
 // Mixed-radix digit-reversed order: order[i] is the index of the source entry that goes
@@ -270,6 +315,38 @@ void CheckFactors(const std::vector<int>& factors)
         throw EMathError("Too many factors for FFT length");
 }
 
+void FillTwiddles(Pass& p)
+{
+    if (p.Sofar == 1 || p.Radix == 1)
+        return;
+    const int block = p.Sofar * p.Radix;
+    p.twRe.resize(static_cast<std::size_t>(p.Radix - 1) * p.Sofar);
+    p.twIm.resize(p.twRe.size());
+    for (int b = 1; b < p.Radix; ++b)
+        for (int d = 0; d < p.Sofar; ++d) {
+            // Each twiddle straight from its angle, so that no rounding error accumulates;
+            // exactly (1, 0) at d = 0.
+            const long long e = static_cast<long long>(b) * d % block;
+            const double angle = 2.0 * std::numbers::pi * static_cast<double>(e) / block;
+            p.twRe[(b - 1) * p.Sofar + d] = static_cast<float>(std::cos(angle));
+            p.twIm[(b - 1) * p.Sofar + d] = static_cast<float>(-std::sin(angle));
+        }
+    if (p.Sofar % kLanes == 0) {
+        p.twPacked.reserve(2 * p.twRe.size());
+        for (int d0 = 0; d0 < p.Sofar; d0 += kLanes)
+            for (int b = 1; b < p.Radix; ++b) {
+                const int at = (b - 1) * p.Sofar + d0;
+                p.twPacked.insert(p.twPacked.end(), &p.twRe[at], &p.twRe[at] + kLanes);
+                p.twPacked.insert(p.twPacked.end(), &p.twIm[at], &p.twIm[at] + kLanes);
+            }
+    }
+}
+
+bool HasOwnKernel(int radix)
+{
+    return std::find(std::begin(cRadices), std::end(cRadices), radix) != std::end(cRadices);
+}
+
 std::unique_ptr<Plan> BuildPlan(int count)
 {
     const std::vector<int> factors = Factorize(count);
@@ -291,6 +368,9 @@ std::unique_ptr<Plan> BuildPlan(int count)
         remain[i] = remain[i - 1] / f[i];
     }
     ReorderSeries(count, f, remain, plan->order);
+    plan->firstPos.resize(remain[1]);
+    for (int g = 0; g < remain[1]; ++g)
+        plan->firstPos[plan->order[g * f[1]]] = g * f[1];
 
     int largestOther = 0;
     for (int i = 1; i <= m; ++i) {
@@ -298,22 +378,8 @@ std::unique_ptr<Plan> BuildPlan(int count)
         p.Sofar = sofar[i];
         p.Radix = f[i];
         p.Remain = remain[i];
-        const double block = static_cast<double>(p.Sofar) * p.Radix;
-        if (p.Sofar > 1 && p.Radix > 1) {
-            p.twRe.resize(static_cast<std::size_t>(p.Radix - 1) * p.Sofar);
-            p.twIm.resize(p.twRe.size());
-            for (int b = 1; b < p.Radix; ++b)
-                for (int d = 0; d < p.Sofar; ++d) {
-                    // Exactly (1, 0) at d = 0; reduced modulo the block to keep the angle small.
-                    const long long e = static_cast<long long>(b) * d % (p.Sofar * p.Radix);
-                    const double angle = 2.0 * std::numbers::pi * static_cast<double>(e) / block;
-                    p.twRe[(b - 1) * p.Sofar + d] = static_cast<float>(std::cos(angle));
-                    p.twIm[(b - 1) * p.Sofar + d] = static_cast<float>(-std::sin(angle));
-                }
-        }
-        const bool ownKernel = std::find(std::begin(cRadices), std::end(cRadices), p.Radix) !=
-                               std::end(cRadices);
-        if (!ownKernel) {
+        FillTwiddles(p);
+        if (!HasOwnKernel(p.Radix)) {
             p.Trig.resize(p.Radix);
             for (int k = 0; k < p.Radix; ++k) {
                 const double angle = 2.0 * std::numbers::pi * k / p.Radix;
@@ -324,8 +390,11 @@ std::unique_ptr<Plan> BuildPlan(int count)
         }
         plan->passes.push_back(std::move(p));
     }
-    plan->re.resize(count);
-    plan->im.resize(count);
+
+    const int padded = (count + kLanes - 1) / kLanes * kLanes;
+    plan->work.resize(2 * static_cast<std::size_t>(padded));
+    plan->imOffset = padded;
+    plan->blocked = m == 1 || f[1] % kLanes == 0;
     if (largestOther > 0) {
         plan->zr.resize(largestOther);
         plan->zi.resize(largestOther);
@@ -357,7 +426,7 @@ private:
 // ---------------------------------------------------------------------------------------
 // Passes
 
-template <int R, class T> inline void FixedKernel(T* zr, T* zi)
+template <int R, class T> PA_INLINE void FixedKernel(T* zr, T* zi)
 {
     if constexpr (R == 2)
         Kernel2(zr, zi);
@@ -373,92 +442,184 @@ template <int R, class T> inline void FixedKernel(T* zr, T* zi)
         Kernel10(zr, zi);
 }
 
-// The first pass (Sofar = 1, no twiddles), reading its groups from Source through the
-// reordering table: entry b of a group is the group's first source entry plus b * Remain.
-template <int R> void FirstPassFixed(const Pass& p, const int* order, const TComplex* src,
-                                     float* re, float* im)
+// Real and imaginary parts of four consecutive complex entries.
+PA_INLINE void LoadComplex4(const TComplex* c, Vec4& re, Vec4& im)
 {
-    for (int g = 0; g < p.Remain; ++g) {
-        const int pos = g * R;
-        const TComplex* s = src + order[pos];
+    const Vec4 lo = Load4(&c[0].Re), hi = Load4(&c[2].Re);
+    re = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+    im = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+}
+
+PA_INLINE void StoreComplex4(TComplex* c, Vec4 re, Vec4 im)
+{
+    Store4(&c[0].Re, __builtin_shufflevector(re, im, 0, 4, 1, 5));
+    Store4(&c[2].Re, __builtin_shufflevector(re, im, 2, 6, 3, 7));
+}
+
+// Rows become columns.
+PA_INLINE void Transpose4(Vec4& v0, Vec4& v1, Vec4& v2, Vec4& v3)
+{
+    const Vec4 t0 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5);
+    const Vec4 t1 = __builtin_shufflevector(v0, v1, 2, 6, 3, 7);
+    const Vec4 t2 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5);
+    const Vec4 t3 = __builtin_shufflevector(v2, v3, 2, 6, 3, 7);
+    v0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The first pass (Sofar = 1, no twiddles) reads its groups straight from Source through
+// the reordering: entry b of a group is the group's first source entry k plus b * Remain,
+// and the groups whose first entries are k .. k+3 are transformed together. firstPos[k] is
+// the position of the group that starts with source entry k.
+template <int R, class L>
+void FirstPassFixed(const Pass& p, const int* firstPos, const TComplex* src, float* w, L lay)
+{
+    const int M = p.Remain;
+    int k = 0;
+    for (; k + kLanes <= M; k += kLanes) {
+        Vec4 zr[R], zi[R];
+        PA_UNROLL
+        for (int b = 0; b < R; ++b)
+            LoadComplex4(src + k + b * M, zr[b], zi[b]);
+        FixedKernel<R>(zr, zi);
+        if constexpr (R % kLanes == 0) {
+            // Four groups' results, each R consecutive entries from a multiple of four.
+            PA_UNROLL
+            for (int q = 0; q < R; q += kLanes) {
+                Transpose4(zr[q], zr[q + 1], zr[q + 2], zr[q + 3]);
+                Transpose4(zi[q], zi[q + 1], zi[q + 2], zi[q + 3]);
+                PA_UNROLL
+                for (int l = 0; l < kLanes; ++l) {
+                    const int pos = firstPos[k + l] + q;
+                    Store4(w + lay.VRe(pos), zr[q + l]);
+                    Store4(w + lay.VIm(pos), zi[q + l]);
+                }
+            }
+        } else {
+            PA_UNROLL
+            for (int l = 0; l < kLanes; ++l) {
+                const int pos = firstPos[k + l];
+                PA_UNROLL
+                for (int b = 0; b < R; ++b) {
+                    w[lay.Re(pos + b)] = zr[b][l];
+                    w[lay.Im(pos + b)] = zi[b][l];
+                }
+            }
+        }
+    }
+    for (; k < M; ++k) {
         float zr[R], zi[R];
+        PA_UNROLL
         for (int b = 0; b < R; ++b) {
-            zr[b] = s[b * p.Remain].Re;
-            zi[b] = s[b * p.Remain].Im;
+            zr[b] = src[k + b * M].Re;
+            zi[b] = src[k + b * M].Im;
         }
         FixedKernel<R>(zr, zi);
+        const int pos = firstPos[k];
+        PA_UNROLL
         for (int b = 0; b < R; ++b) {
-            re[pos + b] = zr[b];
-            im[pos + b] = zi[b];
+            w[lay.Re(pos + b)] = zr[b];
+            w[lay.Im(pos + b)] = zi[b];
         }
     }
 }
 
-// One group at offset d of the block starting at base, twiddled when d > 0.
-template <int R> inline void GroupFixed(const Pass& p, int base, int d, float* re, float* im)
+// One group at offset d of the block starting at base, twiddled when d > 0. The results go
+// back to the work array, or into dest (the last pass).
+template <int R, class L>
+PA_INLINE void Group1(const Pass& p, float* w, L lay, int base, int d, TComplex* dest)
 {
     const int S = p.Sofar;
     float zr[R], zi[R];
+    PA_UNROLL
     for (int b = 0; b < R; ++b) {
-        zr[b] = re[base + d + b * S];
-        zi[b] = im[base + d + b * S];
+        zr[b] = w[lay.Re(base + d + b * S)];
+        zi[b] = w[lay.Im(base + d + b * S)];
     }
-    if (d > 0)
+    if (d > 0) {
+        PA_UNROLL
         for (int b = 1; b < R; ++b) {
             const float wr = p.twRe[(b - 1) * S + d], wi = p.twIm[(b - 1) * S + d];
             const float xr = zr[b], xi = zi[b];
             zr[b] = xr * wr - xi * wi;
             zi[b] = xi * wr + xr * wi;
         }
+    }
     FixedKernel<R>(zr, zi);
+    PA_UNROLL
     for (int b = 0; b < R; ++b) {
-        re[base + d + b * S] = zr[b];
-        im[base + d + b * S] = zi[b];
+        if (dest) {
+            dest[base + d + b * S] = Complex(zr[b], zi[b]);
+        } else {
+            w[lay.Re(base + d + b * S)] = zr[b];
+            w[lay.Im(base + d + b * S)] = zi[b];
+        }
     }
 }
 
-// Four neighbouring groups (offsets d .. d+3) of one block at once. At d = 0 the twiddle
-// is exactly (1, 0), which leaves every finite value as it is.
-template <int R> inline void GroupsFixed4(const Pass& p, int base, int d, float* re, float* im)
+// The groups at offsets d .. d+3 of the block starting at base, together. At d = 0 the
+// twiddle is exactly (1, 0), which leaves every finite value as it is. twr and twi point at
+// the twiddles of b = 1, those of b at (b - 1) * twStep further.
+template <int R, class L>
+PA_INLINE void Groups4(int S, float* w, L lay, int base, int d, const float* twr,
+                       const float* twi, int twStep, TComplex* dest)
 {
-    const int S = p.Sofar;
     Vec4 zr[R], zi[R];
-    zr[0] = Load4(re + base + d);
-    zi[0] = Load4(im + base + d);
+    zr[0] = Load4(w + lay.VRe(base + d));
+    zi[0] = Load4(w + lay.VIm(base + d));
+    PA_UNROLL
     for (int b = 1; b < R; ++b) {
-        const Vec4 xr = Load4(re + base + d + b * S), xi = Load4(im + base + d + b * S);
-        const Vec4 wr = Load4(&p.twRe[(b - 1) * S + d]), wi = Load4(&p.twIm[(b - 1) * S + d]);
+        const Vec4 xr = Load4(w + lay.VRe(base + d + b * S));
+        const Vec4 xi = Load4(w + lay.VIm(base + d + b * S));
+        const Vec4 wr = Load4(twr + (b - 1) * twStep), wi = Load4(twi + (b - 1) * twStep);
         zr[b] = xr * wr - xi * wi;
         zi[b] = xi * wr + xr * wi;
     }
     FixedKernel<R>(zr, zi);
+    PA_UNROLL
     for (int b = 0; b < R; ++b) {
-        Store4(re + base + d + b * S, zr[b]);
-        Store4(im + base + d + b * S, zi[b]);
+        if (dest) {
+            StoreComplex4(dest + base + d + b * S, zr[b], zi[b]);
+        } else {
+            Store4(w + lay.VRe(base + d + b * S), zr[b]);
+            Store4(w + lay.VIm(base + d + b * S), zi[b]);
+        }
     }
 }
 
-template <int R> void PassFixed(const Pass& p, float* re, float* im)
+// A later pass with one of the radix kernels: the groups of each block four at a time where
+// the layout allows, the rest one by one.
+template <int R, class L> void PassFixed(const Pass& p, float* w, L lay, TComplex* dest)
 {
     const int S = p.Sofar;
-    const int vectorEnd = S - S % kLanes;
+    const bool packed = !L::kAnyStart;
+    const int vectorEnd = (L::kAnyStart || S % kLanes == 0) ? S - S % kLanes : 0;
     for (int g = 0; g < p.Remain; ++g) {
         const int base = g * S * R;
+        const float* tw = p.twPacked.data();
         int d = 0;
-        for (; d < vectorEnd; d += kLanes)
-            GroupsFixed4<R>(p, base, d, re, im);
+        for (; d < vectorEnd; d += kLanes) {
+            if (packed) {
+                Groups4<R>(S, w, lay, base, d, tw, tw + kLanes, 2 * kLanes, dest);
+                tw += (R - 1) * 2 * kLanes;
+            } else {
+                Groups4<R>(S, w, lay, base, d, &p.twRe[d], &p.twIm[d], S, dest);
+            }
+        }
         for (; d < S; ++d)
-            GroupFixed<R>(p, base, d, re, im);
+            Group1<R>(p, w, lay, base, d, dest);
     }
 }
 
-// A pass with the general kernel; src (the first pass only) reads the group from Source
-// through the reordering table.
-void PassPrime(const Pass& p, Plan& plan, const TComplex* src)
+// A pass with the general kernel; src (the first pass only) reads the groups from Source
+// through the reordering, dest (the last pass only) receives the results.
+template <class L>
+void PassPrime(const Pass& p, Plan& plan, L lay, const TComplex* src, TComplex* dest)
 {
     const int S = p.Sofar, R = p.Radix;
-    float* re = plan.re.data();
-    float* im = plan.im.data();
+    float* w = plan.work.data();
     float* zr = plan.zr.data();
     float* zi = plan.zi.data();
     for (int g = 0; g < p.Remain; ++g) {
@@ -472,8 +633,8 @@ void PassPrime(const Pass& p, Plan& plan, const TComplex* src)
                 }
             } else {
                 for (int b = 0; b < R; ++b) {
-                    zr[b] = re[base + d + b * S];
-                    zi[b] = im[base + d + b * S];
+                    zr[b] = w[lay.Re(base + d + b * S)];
+                    zi[b] = w[lay.Im(base + d + b * S)];
                 }
             }
             if (S > 1 && d > 0)
@@ -486,42 +647,60 @@ void PassPrime(const Pass& p, Plan& plan, const TComplex* src)
             if (R > 1)
                 FFT_Prime(R, p.Trig.data(), zr, zi, *plan.primeWork);
             for (int b = 0; b < R; ++b) {
-                re[base + d + b * S] = zr[b];
-                im[base + d + b * S] = zi[b];
+                if (dest) {
+                    dest[base + d + b * S] = Complex(zr[b], zi[b]);
+                } else {
+                    w[lay.Re(base + d + b * S)] = zr[b];
+                    w[lay.Im(base + d + b * S)] = zi[b];
+                }
             }
         }
     }
 }
 
-void FirstPass(const Pass& p, Plan& plan, const TComplex* src)
+// The first pass, from Source into the work array.
+template <class L> void FirstPass(const Pass& p, Plan& plan, L lay, const TComplex* src)
 {
-    const int* order = plan.order.data();
-    float* re = plan.re.data();
-    float* im = plan.im.data();
+    const int* firstPos = plan.firstPos.data();
+    float* w = plan.work.data();
     switch (p.Radix) {
-    case 2: FirstPassFixed<2>(p, order, src, re, im); break;
-    case 3: FirstPassFixed<3>(p, order, src, re, im); break;
-    case 4: FirstPassFixed<4>(p, order, src, re, im); break;
-    case 5: FirstPassFixed<5>(p, order, src, re, im); break;
-    case 8: FirstPassFixed<8>(p, order, src, re, im); break;
-    case 10: FirstPassFixed<10>(p, order, src, re, im); break;
-    default: PassPrime(p, plan, src); break;
+    case 2: FirstPassFixed<2>(p, firstPos, src, w, lay); break;
+    case 3: FirstPassFixed<3>(p, firstPos, src, w, lay); break;
+    case 4: FirstPassFixed<4>(p, firstPos, src, w, lay); break;
+    case 5: FirstPassFixed<5>(p, firstPos, src, w, lay); break;
+    case 8: FirstPassFixed<8>(p, firstPos, src, w, lay); break;
+    case 10: FirstPassFixed<10>(p, firstPos, src, w, lay); break;
+    default: PassPrime(p, plan, lay, src, nullptr); break;
     }
 }
 
-// One pass of the synthesis: every group of Radix entries Sofar apart.
-void SynthesizeFFT(const Pass& p, Plan& plan)
+// One later pass: every group of Radix entries Sofar apart, combined after the twiddles.
+// The last pass writes its results into dest.
+template <class L> void SynthesizeFFT(const Pass& p, Plan& plan, L lay, TComplex* dest)
 {
-    float* re = plan.re.data();
-    float* im = plan.im.data();
+    float* w = plan.work.data();
     switch (p.Radix) {
-    case 2: PassFixed<2>(p, re, im); break;
-    case 3: PassFixed<3>(p, re, im); break;
-    case 4: PassFixed<4>(p, re, im); break;
-    case 5: PassFixed<5>(p, re, im); break;
-    case 8: PassFixed<8>(p, re, im); break;
-    case 10: PassFixed<10>(p, re, im); break;
-    default: PassPrime(p, plan, nullptr); break;
+    case 2: PassFixed<2>(p, w, lay, dest); break;
+    case 3: PassFixed<3>(p, w, lay, dest); break;
+    case 4: PassFixed<4>(p, w, lay, dest); break;
+    case 5: PassFixed<5>(p, w, lay, dest); break;
+    case 8: PassFixed<8>(p, w, lay, dest); break;
+    case 10: PassFixed<10>(p, w, lay, dest); break;
+    default: PassPrime(p, plan, lay, nullptr, dest); break;
+    }
+}
+
+template <class L> void Transform(Plan& plan, L lay, const TComplex* src, TComplex* dest)
+{
+    // Source is read completely by the first pass, before anything is written to Dest.
+    FirstPass(plan.passes[0], plan, lay, src);
+    const std::size_t m = plan.passes.size();
+    for (std::size_t i = 1; i < m; ++i)
+        SynthesizeFFT(plan.passes[i], plan, lay, i + 1 == m ? dest : nullptr);
+    if (m == 1) {
+        const float* w = plan.work.data();
+        for (int i = 0; i < plan.Count; ++i)
+            dest[i] = Complex(w[lay.Re(i)], w[lay.Im(i)]);
     }
 }
 
@@ -573,16 +752,10 @@ void ForwardFFT(const TComplex* Source, TComplex* Dest, int Count)
     thread_local PlanCache cache;
     Plan& plan = cache.Get(Count);
 
-    FirstPass(plan.passes[0], plan, Source);
-    for (std::size_t i = 1; i < plan.passes.size(); ++i)
-        SynthesizeFFT(plan.passes[i], plan);
-
-    const float* re = plan.re.data();
-    const float* im = plan.im.data();
-    for (int i = 0; i < Count; ++i) {
-        Dest[i].Re = re[i];
-        Dest[i].Im = im[i];
-    }
+    if (plan.blocked)
+        Transform(plan, Blocked{}, Source, Dest);
+    else
+        Transform(plan, Split{plan.imOffset}, Source, Dest);
 }
 
 } // namespace analysis
