@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "protocol/CommunicationData.h"
+
 namespace protocol {
 
 // Where request frames go: the serial component's open state and its block write.
@@ -36,8 +38,9 @@ enum class IntegralCommand : std::uint8_t { Start = 1, Stop = 2, Clear = 3 };
 // request afterwards: the reply dispatcher reads its start register from bytes 2-3.
 class Communication {
 public:
-    explicit Communication(FrameOutput& port, std::int32_t& maxRxByte)
-        : port_(port), MaxRxByte_(maxRxByte)
+    // The builders record the expected reply length in Communication_data.MaxRxByte.
+    Communication(FrameOutput& port, CommunicationType& Communication_data)
+        : port_(port), Communication_data_(Communication_data)
     {
     }
 
@@ -71,7 +74,7 @@ private:
     bool send(std::size_t length);
 
     FrameOutput& port_;
-    std::int32_t& MaxRxByte_;
+    CommunicationType& Communication_data_;
 };
 
 } // namespace protocol
