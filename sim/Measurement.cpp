@@ -97,8 +97,15 @@ float F(double v) { return static_cast<float>(v); }
 
 } // namespace
 
-ChannelValues ByWiring(std::uint8_t wiring, const PhaseValues& v)
+ChannelValues ByWiring(std::uint8_t wiring, const PhaseValues& phases)
 {
+    PhaseValues v = phases;
+    if (wiring == 1 || wiring == 3) {
+        // A three-wire load has no neutral: its line currents sum to zero.
+        const double zero = (v.i[0] + v.i[1] + v.i[2]) / 3.0;
+        for (double& i : v.i)
+            i -= zero;
+    }
     ChannelValues c;
     switch (wiring) {
     case 0: // 1P2W: channel 1 only

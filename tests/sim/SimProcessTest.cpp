@@ -1,0 +1,384 @@
+// Runs the real instrument-sim and talks to it over its pseudo-terminal.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Frames.h"
+
+using namespace simtest;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string BinDir()
+{
+    const char* dir = std::getenv("PA_BIN_DIR");
+    return dir ? dir : ".";
+}
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A temporary folder for one test.
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string templ = (fs::temp_directory_path() / "simtest-XXXXXX").string();
+        path = mkdtemp(templ.data());
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// instrument-sim running for the length of a test.
+class SimProcess {
+public:
+    SimProcess(const std::vector<std::string>& args, const fs::path& out)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<std::string> all{BinDir() + "/instrument-sim"};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~SimProcess() { Stop(); }
+
+    // Sends SIGTERM and returns the exit status (-1 when it did not exit normally).
+    int Stop()
+    {
+        if (pid_ <= 0)
+            return status_;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status_;
+    }
+
+    // Waits for the program to end by itself.
+    int Wait(double seconds)
+    {
+        const auto start = Clock::now();
+        while (pid_ > 0 && Since(start) < seconds) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return status_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -2;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+bool WaitFor(const std::function<bool()>& condition, double seconds)
+{
+    const auto start = Clock::now();
+    while (Since(start) < seconds) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+bool IsLink(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
+// The analyzer's end of the line.
+class Client {
+public:
+    Client(const fs::path& port, speed_t speed)
+    {
+        fd_ = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ >= 0)
+            SetSpeed(speed);
+    }
+    ~Client()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool IsOpen() const { return fd_ >= 0; }
+    void SetSpeed(speed_t speed)
+    {
+        termios t{};
+        tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        cfsetspeed(&t, speed);
+        tcsetattr(fd_, TCSANOW, &t);
+        tcflush(fd_, TCIOFLUSH);
+    }
+    void Send(const Bytes& frame) { ASSERT_EQ(write(fd_, frame.data(), frame.size()), ssize_t(frame.size())); }
+
+    // Reads until `expected` bytes came or `seconds` passed; each read is stamped.
+    struct Chunk {
+        double at;
+        std::size_t size;
+    };
+    Bytes Receive(std::size_t expected, double seconds, std::vector<Chunk>* chunks = nullptr)
+    {
+        Bytes data;
+        const auto start = Clock::now();
+        std::uint8_t buf[8192];
+        while (data.size() < expected && Since(start) < seconds) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0)
+                continue;
+            if (p.revents & (POLLHUP | POLLERR)) {
+                hungUp_ = true;
+                break;
+            }
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n < 0 && errno == EIO) {
+                hungUp_ = true;
+                break;
+            }
+            if (n > 0) {
+                data.insert(data.end(), buf, buf + n);
+                if (chunks)
+                    chunks->push_back({Since(start), static_cast<std::size_t>(n)});
+            }
+        }
+        return data;
+    }
+    bool HungUp() const { return hungUp_; }
+
+private:
+    int fd_ = -1;
+    bool hungUp_ = false;
+};
+
+std::string ReadText(const fs::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(SimProcess, ServesTheAnalyzerOverItsLink)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "instrument", log = dir.path / "log";
+    SimProcess sim({"--link", link, "--baud", "921600", "--log", log}, dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5)) << ReadText(dir.path / "out");
+    EXPECT_EQ(fs::read_symlink(link).string().rfind("/dev/pts/", 0), 0u);
+
+    Client client(link, B921600);
+    ASSERT_TRUE(client.IsOpen());
+    client.Send(ReadFrame(1, 100, 3236));
+    const Bytes block = client.Receive(6477, 5);
+    ASSERT_EQ(block.size(), 6477u);
+    EXPECT_TRUE(CrcOk(block));
+    client.Send(ReadFrame(1, 7000, 16));
+    EXPECT_EQ(client.Receive(37, 2).size(), 37u);
+
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_FALSE(IsLink(link)) << "the link goes with the simulator";
+    const std::string text = ReadText(log);
+    EXPECT_NE(text.find("measurement block"), std::string::npos) << text;
+    EXPECT_NE(text.find("settings read"), std::string::npos) << text;
+    EXPECT_NE(ReadText(dir.path / "out").find("power-analyzer measure --port " + link.string()), std::string::npos);
+}
+
+TEST(SimProcess, RefusesToReplaceAFileWithItsLink)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "precious";
+    std::ofstream(link) << "keep me";
+    SimProcess sim({"--link", link}, dir.path / "out");
+    EXPECT_NE(sim.Wait(5), 0);
+    EXPECT_EQ(ReadText(link), "keep me");
+}
+
+TEST(SimProcess, PacesRepliesAtTheLineRate)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "instrument";
+    SimProcess sim({"--link", link, "--baud", "115200"}, dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+    Client client(link, B115200);
+    const auto start = Clock::now();
+    client.Send(ReadFrame(1, 100, 3236));
+    ASSERT_EQ(client.Receive(6477, 5).size(), 6477u);
+    // 6477 bytes at 11520 bytes per second take 0.56 s.
+    EXPECT_GT(Since(start), 0.5);
+}
+
+TEST(SimProcess, DropsAndDelaysReplies)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "instrument";
+    SimProcess sim({"--link", link, "--baud", "921600", "--drop-every", "2", "--delay", "300"}, dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+    Client client(link, B921600);
+    const bool expectReply[] = {true, false, true};
+    for (bool expected : expectReply) {
+        const auto start = Clock::now();
+        client.Send(ReadFrame(1, 30001, 2));
+        const Bytes reply = client.Receive(9, 1.0);
+        EXPECT_EQ(reply.size(), expected ? 9u : 0u);
+        if (expected) {
+            EXPECT_GE(Since(start), 0.29);
+        }
+    }
+}
+
+TEST(SimProcess, CorruptsReplies)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "instrument";
+    SimProcess sim({"--link", link, "--baud", "921600", "--corrupt-every", "2"}, dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+    Client client(link, B921600);
+    for (bool good : {true, false, true}) {
+        client.Send(ReadFrame(1, 7000, 16));
+        const Bytes reply = client.Receive(37, 2);
+        ASSERT_EQ(reply.size(), 37u);
+        EXPECT_EQ(CrcOk(reply), good);
+    }
+}
+
+TEST(SimProcess, UnplugsAndComesBackUnderANewName)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "instrument";
+    SimProcess sim({"--link", link, "--baud", "921600", "--unplug-after", "1", "--unplug-for", "0.5"},
+                   dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+    const fs::path first = fs::read_symlink(link);
+    Client client(link, B921600);
+    client.Send(ReadFrame(1, 30001, 2));
+    EXPECT_EQ(client.Receive(9, 1).size(), 9u);
+
+    // The open line hangs up, as a USB adapter's does, and the link goes away.
+    client.Receive(1, 2);
+    EXPECT_TRUE(client.HungUp());
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link) && fs::read_symlink(link) != first; }, 3));
+    Client again(link, B921600);
+    again.Send(ReadFrame(1, 30001, 2));
+    EXPECT_EQ(again.Receive(9, 1).size(), 9u);
+}
+
+TEST(SimProcess, SlaveScanFollowsTheRateSetOnTheLine)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "instrument";
+    SimProcess sim({"--link", link, "--baud", "115200", "--address", "7"}, dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+    Client client(link, B19200);
+    client.Send(ReadFrame(0, 8000, 1));
+    EXPECT_TRUE(client.Receive(7, 0.4).empty()) << "the instrument does not hear 19200 baud";
+    client.SetSpeed(B115200);
+    client.Send(ReadFrame(0, 8000, 1));
+    const Bytes reply = client.Receive(7, 1);
+    ASSERT_EQ(reply.size(), 7u);
+    EXPECT_EQ(reply[3], 7);
+    EXPECT_EQ(reply[4], 1);
+}
+
+TEST(SimProcess, StreamsARecordingPacketByPacket)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "instrument";
+    SimProcess sim({"--link", link, "--baud", "921600", "--fast-recording", "--packet-gap", "250"}, dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+    Client client(link, B921600);
+    client.Send(RecordFrame(1, 8, 2000, 3, 7));
+    std::vector<Client::Chunk> chunks;
+    const Bytes all = client.Receive(41 + 4 * 6157, 8, &chunks);
+    ASSERT_EQ(all.size(), 41u + 4 * 6157u);
+    // Blocks are the reads between silences of at least 150 ms.
+    std::vector<std::size_t> blocks{0};
+    double last = chunks.front().at;
+    for (const auto& c : chunks) {
+        if (c.at - last > 0.15)
+            blocks.push_back(0);
+        blocks.back() += c.size;
+        last = c.at;
+    }
+    EXPECT_EQ(blocks, (std::vector<std::size_t>{41, 6157, 6157, 6157, 6157}));
+}
+
+// A third-party Modbus master reads the bus slaves.
+TEST(SimProcess, MbpollReadsTheBusSlaves)
+{
+    if (std::system("command -v mbpoll >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mbpoll is not installed";
+    TempDir dir;
+    const fs::path link = dir.path / "bus";
+    SimProcess sim({"--bus-fixed", "--slaves", "1-3", "--baud", "19200", "--link", link}, dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+
+    const auto run = [&](const std::string& args) {
+        const fs::path out = dir.path / "mbpoll.out";
+        const std::string command = "mbpoll -m rtu -b 19200 -P none -1 -o 2 -0 " + args + " " + link.string() + " >" +
+                                    out.string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        return std::make_pair(status, ReadText(out));
+    };
+
+    // Slave 2, parameters 0..2: registers 100..105.
+    const auto [status, text] = run("-a 2 -r 100 -c 6 -t 4");
+    ASSERT_EQ(status, 0) << text;
+    std::uint16_t regs[6] = {};
+    for (int k = 0; k < 6; ++k) {
+        const std::string key = "[" + std::to_string(100 + k) + "]:";
+        const auto at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << text;
+        regs[k] = static_cast<std::uint16_t>(std::stoul(text.substr(at + key.size())));
+    }
+    for (int p = 0; p < 3; ++p) {
+        // Each register travels high byte first; the four bytes are the float, little-endian.
+        const std::uint8_t bytes[4] = {std::uint8_t(regs[2 * p] >> 8), std::uint8_t(regs[2 * p]),
+                                       std::uint8_t(regs[2 * p + 1] >> 8), std::uint8_t(regs[2 * p + 1])};
+        float value = 0;
+        std::memcpy(&value, bytes, 4);
+        EXPECT_EQ(value, 2000.0f + p + 0.5f) << "parameter " << p;
+    }
+
+    const auto [badStatus, badText] = run("-a 2 -r 300 -c 2 -t 4");
+    EXPECT_NE(badStatus, 0);
+    EXPECT_NE(badText.find("Illegal data address"), std::string::npos) << badText;
+}
