@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
@@ -136,6 +137,15 @@ QWidget* MainWindow::buildRibbon()
 
     for (auto* row : rows)
         row->addStretch(1);
+
+    // The ribbon's popup menu carries captions only.
+    ribbon->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(ribbon, &QWidget::customContextMenuRequested, ribbon, [ribbon](const QPoint& at) {
+        QMenu menu(ribbon);
+        for (const char* caption : {"File", "Options", "Operation", "Help"})
+            menu.addAction(QString::fromUtf8(caption));
+        menu.exec(ribbon->mapToGlobal(at));
+    });
 
     tq::Bind(tabs, form_.sPageControl2);
     auto showPage = [pages, this] { pages->setCurrentIndex(form_.sPageControl2.activePage()); };
