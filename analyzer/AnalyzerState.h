@@ -29,6 +29,9 @@ struct AnalyzerState {
     std::uint8_t CommOpenEN = 0;
     std::uint8_t InstrumentAddress = 1;
 
+    // 1 while a waveform recording is being received.
+    std::uint8_t Record_RUN = 0;
+
     // Counters of the USB link supervision.
     std::int32_t UsbConnCounter = 0;
     std::int32_t UsbResetcount = 0;

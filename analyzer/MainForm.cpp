@@ -13,12 +13,26 @@ void Run(const std::function<void()>& step)
 } // namespace
 
 TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
-               toolkit::SkinManager* skins)
-    : sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
+               toolkit::SkinManager* skins, serial::TComm::DeviceFactory devices)
+    : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, state.Communication_data),
+      sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
       Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 150, false),
-      state_(state), loop_(loop), dialogs_(dialogs), skins_(skins)
+      Continuous_Read_Timer(loop, 200, false), ReReadTimer(loop, 2000, false),
+      Vexlo_Connection_Timer1(loop, 5000, true),
+      Frame_Options_Timer1(loop, UsbSupervisor::kIntervalMs, true),
+      state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
+    // Comm1 as the form stores it: a receive event for every waiting byte, both modem
+    // lines low until a port is opened for the instrument.
+    Comm1.SetRThreshold(1);
+    Comm1.SetAfterTrigger(false);
+    Comm1.OnReceiveData = [this](serial::TComm& sender) { Comm1ReceiveData(sender); };
+    Link.InstrumentAddress = state.InstrumentAddress;
+    SendLinkRelease = [this] {
+        Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::LinkRelease, 1);
+    };
+
     sPageControl2.setTabs({"Help", "Options", "Measure", "Record"});
     for (const auto& spec : kRibbonButtons) {
         auto button = std::make_unique<toolkit::Button>("sSpeedButton" + std::to_string(spec.number));
@@ -61,6 +75,11 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
         Timer_Updata_Record_Display.setEnabled(false);
         Run(RefreshRecordView);
     };
+
+    Continuous_Read_Timer.OnTimer = [this] { Scheduler.Continuous_Read_TimerTimer(); };
+    ReReadTimer.OnTimer = [this] { Scheduler.ReReadTimerTimer(); };
+    Vexlo_Connection_Timer1.OnTimer = [this] { Scheduler.Vexlo_Connection_Timer1Timer(); };
+    Frame_Options_Timer1.OnTimer = [this] { Supervisor.Tick(); };
 }
 
 TForm1::~TForm1() = default;
@@ -93,8 +112,29 @@ void TForm1::wireRibbon()
         dc.Page_1_Second_level = 1;
         Feed();
     };
+    // Measuring and the energy integral.
+    SpeedButton(6).OnClick = [this] { Scheduler.sSpeedButton6Click(); };
+    SpeedButton(4).OnClick = [this] { Scheduler.sSpeedButton4Click(); };
+    SpeedButton(8).OnClick = [this] { Scheduler.sSpeedButton8Click(); };
+    SpeedButton(9).OnClick = [this] { Scheduler.sSpeedButton9Click(); };
+    SpeedButton(23).OnClick = [this] { Scheduler.sSpeedButton23Click(); };
+    SpeedButton(7).OnClick = [this] { Scheduler.sSpeedButton7Click(); };
     // The calibration window is shown without being modal.
     SpeedButton(5).OnClick = [this] { Form2.setVisible(true); };
+}
+
+void TForm1::OpenInstrumentPort()
+{
+    if (Comm1.PortOpen())
+        Comm1.SetPortOpen(false);
+    Comm1.SetPortOpen(true);
+    Comm1.SetDTRStatus(true);
+    Comm1.SetRTSStatus(true);
+    for (int n : {6, 4, 10, 24})
+        SpeedButton(n).setEnabled(true);
+    Link.InstrumentAddress = state_.InstrumentAddress;
+    Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::Settings,
+                               protocol::reg::SettingsCount);
 }
 
 void TForm1::SetClientSize(int width, int height)

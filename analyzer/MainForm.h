@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "analyzer/AnalyzerState.h"
+#include "analyzer/ReplyDispatcher.h"
+#include "analyzer/RequestScheduler.h"
 #include "analyzer/Ribbon.h"
+#include "analyzer/UsbSupervisor.h"
+#include "protocol/Frames.h"
+#include "serial/TComm.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/EventLoop.h"
@@ -20,8 +25,9 @@ namespace analyzer {
 // drive it headless.
 class TForm1 {
 public:
+    // devices makes the serial device for each open (real ports unless a test says otherwise).
     TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
-           toolkit::SkinManager* skins = nullptr);
+           toolkit::SkinManager* skins = nullptr, serial::TComm::DeviceFactory devices = {});
     virtual ~TForm1();
 
     // Client area size of the form in normal and compact layout.
@@ -46,6 +52,15 @@ public:
     AnalyzerState& state() { return state_; }
     toolkit::Dialogs& dialogs() { return dialogs_; }
     toolkit::EventLoop& loop() { return loop_; }
+
+    // The serial port of the instrument link and the request frame builders on it.
+    serial::TComm Comm1;
+    protocol::Communication Link;
+
+    // Opens Comm1 on its configured port and rate, raises DTR and RTS, enables the
+    // measuring and recording buttons and asks the instrument for its settings.
+    // Raises serial::ECommError when the port cannot be opened.
+    void OpenInstrumentPort();
 
     // Ribbon and its buttons, sSpeedButton1 ... sSpeedButton25.
     toolkit::PageControl sPageControl2{"sPageControl2"};
@@ -79,6 +94,21 @@ public:
     toolkit::Timer Timer_UpdataDisplay;
     toolkit::Timer Timer_Updata_Record_Display;
 
+    // Request scheduling: the 200 ms scheduler tick (one run per arming), the 2 s
+    // watchdog of the measurement read and the 5 s keep-alive request.
+    toolkit::Timer Continuous_Read_Timer;
+    toolkit::Timer ReReadTimer;
+    toolkit::Timer Vexlo_Connection_Timer1;
+    // The USB supervisor's 100 ms tick; the software settings frame will own it.
+    toolkit::Timer Frame_Options_Timer1;
+
+    // Reply dispatch, request scheduling and USB link supervision of Comm1.
+    ReplyDispatcher Dispatcher{*this};
+    RequestScheduler Scheduler{*this};
+    UsbSupervisor Supervisor{*this};
+    // Comm1's receive event.
+    void Comm1ReceiveData(serial::TComm& Sender) { Dispatcher.Comm1ReceiveData(Sender); }
+
     // Start-up steps filled by the subsystems that own them. An empty step does nothing.
     std::function<void()> LoadLanguage;
     std::function<void()> CreateSurfaces;
@@ -104,7 +134,19 @@ public:
 private:
     void wireRibbon();
 
+    // Frames go out through Comm1's block write.
+    struct CommOutput : protocol::FrameOutput {
+        explicit CommOutput(serial::TComm& comm) : comm(comm) {}
+        bool PortOpen() const override { return comm.PortOpen(); }
+        bool OutputBlockByte(const std::uint8_t* bytes, std::size_t length) override
+        {
+            return comm.OutputBlockByte(std::span<const std::uint8_t>(bytes, length), length);
+        }
+        serial::TComm& comm;
+    };
+
     AnalyzerState& state_;
+    CommOutput commOutput_;
     toolkit::EventLoop& loop_;
     toolkit::Dialogs& dialogs_;
     toolkit::SkinManager* skins_;

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+
+namespace analyzer {
+
+class TForm1;
+
+// Decides when the next request goes out. There is no request queue: the task flags of
+// Communication_data and three timers of the main window drive it. The 200 ms
+// Continuous_Read_Timer runs one scheduler tick per arming (every reply arms it), the
+// 2 s ReReadTimer repeats a lost measurement read, and Vexlo_Connection_Timer1 asks
+// for a keep-alive read on the instrument's USB port every 5 s.
+class RequestScheduler {
+public:
+    explicit RequestScheduler(TForm1& form) : form_(form) {}
+
+    // Task flag indices.
+    static constexpr int kMeasurementStarted = 0;
+    static constexpr int kClearIntegral = 1;
+    static constexpr int kStartIntegral = 2;
+    static constexpr int kStopIntegral = 3;
+    static constexpr int kKeepAlive = 4;
+    static constexpr int kUnused = 5;
+
+    // Gap left after each command a tick sends, so the instrument takes them apart.
+    static constexpr int kCommandGapMs = 50;
+
+    // Ribbon buttons: single, continuous and stop measuring.
+    void sSpeedButton6Click();
+    void sSpeedButton4Click();
+    void sSpeedButton8Click();
+    // Energy integral buttons: start (task 2), stop (task 3), clear (task 1).
+    void sSpeedButton9Click() { IntegralButtonClick(kStartIntegral); }
+    void sSpeedButton23Click() { IntegralButtonClick(kStopIntegral); }
+    void sSpeedButton7Click() { IntegralButtonClick(kClearIntegral); }
+
+    // The scheduler tick.
+    void Continuous_Read_TimerTimer();
+    // The measurement read's watchdog: counts as a bad exchange and runs the scheduler.
+    void ReReadTimerTimer();
+    // Asks for a keep-alive read on the instrument's USB port.
+    void Vexlo_Connection_Timer1Timer();
+
+    // The value written to the energy integral register for a task flag.
+    static std::uint8_t IntegralValue(int task);
+
+private:
+    // Sends the command at once while a tick is under way, else leaves it for the next.
+    void IntegralButtonClick(int task);
+    void sendIntegral(int task);
+    void sendMeasurementRead();
+    void sendKeepAlive();
+    void startMeasuring();
+
+    TForm1& form_;
+};
+
+} // namespace analyzer
