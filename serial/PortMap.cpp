@@ -109,15 +109,15 @@ void PortMap::AddOverride(int number, const std::string& path, const std::string
     overrides_[number] = {path, hardwareId};
 }
 
-bool PortMap::AddOverrides(const std::string& spec, std::string* error)
+bool PortMap::AddOverrides(const std::string& entries, std::string* error)
 {
     bool ok = true;
     std::size_t pos = 0;
-    while (pos < spec.size()) {
-        std::size_t end = spec.find(';', pos);
+    while (pos < entries.size()) {
+        std::size_t end = entries.find(';', pos);
         if (end == std::string::npos)
-            end = spec.size();
-        const std::string item = spec.substr(pos, end - pos);
+            end = entries.size();
+        const std::string item = entries.substr(pos, end - pos);
         pos = end + 1;
         if (item.empty())
             continue;
@@ -149,8 +149,8 @@ bool PortMap::AddOverrides(const std::string& spec, std::string* error)
 
 bool PortMap::AddOverridesFromEnvironment(std::string* error)
 {
-    const char* spec = std::getenv("PA_PORT_MAP");
-    return spec ? AddOverrides(spec, error) : true;
+    const char* entries = std::getenv("PA_PORT_MAP");
+    return entries ? AddOverrides(entries, error) : true;
 }
 
 std::string PortMap::UsbDirectory(const std::string& ttyName) const

@@ -42,7 +42,7 @@ public:
 
     // Adds overrides in the "n=path[@identifier];..." form. Items that do not
     // parse are skipped and reported in `error`; the good ones are kept.
-    bool AddOverrides(const std::string& spec, std::string* error = nullptr);
+    bool AddOverrides(const std::string& entries, std::string* error = nullptr);
     void AddOverride(int number, const std::string& path, const std::string& hardwareId = {});
 
     // Adds the overrides of the environment variable PA_PORT_MAP.
