@@ -15,13 +15,14 @@
 // d being the group's offset inside its block of Sofar*f[i] entries.
 //
 // Everything that depends only on the length (the factors, the reordering, the twiddles of
-// every pass) is worked out once and kept in a Plan, with the work array the passes run
-// on. That array keeps the entries in blocks of four: four real parts, then the same four
-// entries' imaginary parts. The groups at offsets d .. d+3 of a block then sit side by side
-// and go through the kernels (written once for plain floats and for four at a time)
-// together. The first pass reads its groups straight from Source through the reordering,
-// and the last pass writes its results straight into Dest; Source is read completely before
-// Dest is written, so the two may be the same array.
+// every pass) is worked out once and kept in a Plan, with the work array the passes run on.
+// The work array keeps real and imaginary parts apart (layouts Blocked and Split below), so
+// that the groups at offsets d .. d+3 of a block sit side by side and go through the
+// kernels (written once for plain floats and for four at a time) together. The first pass
+// reads its groups straight from Source through the reordering, and the last pass writes
+// its results straight into Dest; Source is read completely before Dest is written, so the
+// two may be the same array. The arithmetic on every entry is the same whichever way the
+// groups are visited.
 
 namespace analysis {
 
@@ -31,7 +32,11 @@ namespace {
 #define PA_INLINE [[gnu::always_inline]] inline
 // Loops over the entries of one group have a fixed, small trip count; unrolling them keeps
 // the group in registers.
+#if defined(__clang__)
+#define PA_UNROLL _Pragma("unroll 16")
+#else
 #define PA_UNROLL _Pragma("GCC unroll 16")
+#endif
 
 // Four singles processed together with the same operations as one.
 typedef float Vec4 __attribute__((vector_size(16)));
@@ -644,8 +649,7 @@ void PassPrime(const Pass& p, Plan& plan, L lay, const TComplex* src, TComplex* 
                     zr[b] = xr * wr - xi * wi;
                     zi[b] = xi * wr + xr * wi;
                 }
-            if (R > 1)
-                FFT_Prime(R, p.Trig.data(), zr, zi, *plan.primeWork);
+            FFT_Prime(R, p.Trig.data(), zr, zi, *plan.primeWork);
             for (int b = 0; b < R; ++b) {
                 if (dest) {
                     dest[base + d + b * S] = Complex(zr[b], zi[b]);

@@ -153,6 +153,28 @@ TEST(FFTs, FactorisesWithTheRadixTableFirst)
         EXPECT_EQ(Factorize(c.n), c.factors) << "n = " << c.n;
 }
 
+TEST(FFTs, KernelConstantsMatchTheirDefinitions)
+{
+    const double u = 2 * std::numbers::pi / 5;
+    const struct {
+        const char* name;
+        float value;
+        double definition;
+    } cases[] = {
+        {"c31", c31, std::cos(2 * std::numbers::pi / 3) - 1},
+        {"c32", c32, std::sin(2 * std::numbers::pi / 3)},
+        {"c51", c51, (std::cos(u) + std::cos(2 * u)) / 2 - 1},
+        {"c52", c52, (std::cos(u) - std::cos(2 * u)) / 2},
+        {"c53", c53, -std::sin(u)},
+        {"c54", c54, -(std::sin(u) + std::sin(2 * u))},
+        {"c55", c55, std::sin(u) - std::sin(2 * u)},
+        {"c8", c8, 1 / std::sqrt(2.0)},
+    };
+    // Within one unit of the seventh decimal, as the constants are written.
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.value, c.definition, 1.5e-7) << c.name;
+}
+
 TEST(FFTs, APrimeFactorAbove1021RaisesTheMathErrorAndWritesNothing)
 {
     for (int n : {1031, 2 * 1031, 1031 * 1031}) {
