@@ -54,7 +54,8 @@ struct IntakeFixture {
     // Spoils a reply before it goes on the line: flip bits in it, or drop it.
     std::function<void(const Request& request, sim::Bytes& reply, bool& drop)> fault;
 
-    explicit IntakeFixture(std::uint8_t portType = 2)
+    // open: open the port at once (which asks the instrument for its settings).
+    explicit IntakeFixture(std::uint8_t portType = 2, bool open = true)
     {
         for (std::size_t i = 0; i < state.dString.size(); ++i)
             state.dString[i] = "D" + std::to_string(i);
@@ -62,7 +63,8 @@ struct IntakeFixture {
         line->setClock([this] { return loop.monotonicMs(); });
         line->OnWrite = [this](const std::vector<std::uint8_t>& block) { answer(block); };
         form.Comm1.SetBaudRate(serial::TBaudRate::br115200);
-        form.OpenInstrumentPort();
+        if (open)
+            form.OpenInstrumentPort();
     }
 
     void answer(const std::vector<std::uint8_t>& block)
