@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -27,10 +28,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Where the programs are: PA_BIN_DIR, else beside this test (both land in <build>/bin).
 std::string BinDir()
 {
-    const char* dir = std::getenv("PA_BIN_DIR");
-    return dir ? dir : ".";
+    if (const char* dir = std::getenv("PA_BIN_DIR"); dir && *dir)
+        return dir;
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -67,6 +71,7 @@ public:
                 argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
+            std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
             _exit(127);
         }
     }
@@ -349,7 +354,7 @@ TEST(SimProcess, MbpollReadsTheBusSlaves)
     TempDir dir;
     const fs::path link = dir.path / "bus";
     SimProcess sim({"--bus-fixed", "--slaves", "1-3", "--baud", "19200", "--link", link}, dir.path / "out");
-    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5)) << ReadText(dir.path / "out");
 
     const auto run = [&](const std::string& args) {
         const fs::path out = dir.path / "mbpoll.out";
