@@ -1,4 +1,5 @@
 #include "serial/PortMap.h"
+#include "serial/PortRegistry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -151,6 +152,14 @@ bool PortMap::AddOverridesFromEnvironment(std::string* error)
 {
     const char* entries = std::getenv("PA_PORT_MAP");
     return entries ? AddOverrides(entries, error) : true;
+}
+
+bool PortMap::AddOverridesFromRegistry(const std::string& directory, std::string* error)
+{
+    bool ok = true;
+    for (const std::string& entry : RegisteredPorts(directory))
+        ok = AddOverrides(entry, error) && ok;
+    return ok;
 }
 
 std::string PortMap::UsbDirectory(const std::string& ttyName) const

@@ -47,6 +47,8 @@ public:
 
     // Adds the overrides of the environment variable PA_PORT_MAP.
     bool AddOverridesFromEnvironment(std::string* error = nullptr);
+    // Adds the ports registered by programs that serve one (see PortRegistry.h).
+    bool AddOverridesFromRegistry(const std::string& directory, std::string* error = nullptr);
 
     // The device path of COMn; empty when n is outside 1..255 or maps to no device.
     std::string DevicePath(int number);

@@ -81,6 +81,7 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
     const std::map<std::string, Setter> valued = {
         {"--link", [&](const std::string& v) { o.link = v; return !v.empty(); }},
         {"--log", [&](const std::string& v) { o.logPath = v; return !v.empty(); }},
+        {"--register", [&](const std::string& v) { return count(o.registerAs, 255)(v) && o.registerAs > 0; }},
         {"--baud", [&](const std::string& v) { return count(o.instrument.baud, 4000000)(v) && o.instrument.baud >= 50; }},
         {"--address", [&](const std::string& v) { return count(address, 247)(v) && address > 0; }},
         {"--frequency", positive(o.instrument.source.frequency)},
@@ -161,6 +162,10 @@ Line:
                        address 0 is answered only when the line is set to RATE
   --log FILE           log every request, what it was and what was sent
                        ("-" for standard error)
+  --register N         list the simulator as COMN, the instrument's USB serial
+                       port (product code 5753), in the analyzer's port search:
+                       a registration file in $XDG_RUNTIME_DIR/power-analyzer/
+                       ports (or /tmp/power-analyzer-UID/ports), removed on exit
 
 Instrument (default mode):
   --address A          slave address, 1..247 (default 1)

@@ -1,6 +1,7 @@
 // instrument-sim: the power analyzer instrument, or a line of Modbus slaves, on
 // a pseudo-terminal.
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "sim/BusModel.h"
 #include "sim/InstrumentModel.h"
 #include "sim/Options.h"
+#include "serial/PortRegistry.h"
 #include "sim/Transport.h"
 
 namespace {
@@ -80,8 +82,21 @@ int main(int argc, char** argv)
     transport.unplugAfter = options.unplugAfter;
     transport.unplugFor = options.unplugFor;
 
+    // The registration names the link when there is one (it survives an unplug),
+    // else the pseudo-terminal, re-registered whenever it comes back.
+    const std::string registry = serial::PortRegistryDirectory();
+    const std::string registration = "instrument-sim-" + std::to_string(getpid());
     const auto announce = [&](const std::string& path, bool again) {
         const std::string port = options.link.empty() ? path : options.link;
+        if (options.registerAs > 0) {
+            std::string problem;
+            const std::string entry = std::to_string(options.registerAs) + "=" + port +
+                                      "@USB\\VID_0483&PID_5753\\INSTRUMENT-SIM";
+            if (!serial::RegisterPort(registry, registration, entry, &problem))
+                std::fprintf(stderr, "instrument-sim: cannot register the port: %s\n", problem.c_str());
+            else if (!again)
+                std::printf("instrument-sim: registered as COM%u in %s\n", options.registerAs, registry.c_str());
+        }
         if (again) {
             std::printf("instrument-sim: back on %s\n", path.c_str());
         } else if (options.bus) {
@@ -104,6 +119,8 @@ int main(int argc, char** argv)
     InstallHandlers();
     sim::Transport runner(*model, transport, log, announce);
     const int code = runner.Run(g_stop);
+    if (options.registerAs > 0)
+        serial::UnregisterPort(registry, registration);
     if (log && log != stderr)
         std::fclose(log);
     return code;

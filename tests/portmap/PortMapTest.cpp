@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/PortMap.h"
+#include "serial/PortRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -196,4 +197,39 @@ TEST_F(FakeSystem, ByIdNameIsTheIdentityWhenPresent)
     ASSERT_EQ(map.PortNumber(Dev("ttyACM0")), 65);
     ASSERT_EQ(map.Assignments().size(), 1u);
     EXPECT_EQ(map.Assignments().begin()->first, "by-id:usb-Vexlo_TQX4870-if00");
+}
+
+// A program that serves a port registers it in a private per-user folder; the
+// map lists it with the identifier it poses with, and ignores registrations that
+// someone else could have written.
+TEST_F(FakeSystem, RegisteredPortsJoinTheMapOnlyFromAPrivateFolder)
+{
+    const fs::path registry = root / "run" / "power-analyzer" / "ports";
+    Write(root / "pts-standin", "");
+    std::string error;
+    ASSERT_TRUE(serial::RegisterPort(registry.string(), "sim",
+                                     "7=" + (root / "pts-standin").string() + "@USB\\VID_0483&PID_5753\\SIM",
+                                     &error))
+        << error;
+    EXPECT_EQ(fs::status(registry).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    serial::PortMap map = Map();
+    EXPECT_TRUE(map.AddOverridesFromRegistry(registry.string()));
+    EXPECT_EQ(map.DevicePath(7), (root / "pts-standin").string());
+    const auto ports = map.Enumerate();
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_NE(ports[0].hardwareId.find("PID_5753"), std::string::npos);
+
+    // A registration file others may write is passed over; so is a whole folder.
+    Write(registry / "foreign.port", "9=/tmp/elsewhere");
+    fs::permissions(registry / "foreign.port", fs::perms::group_write, fs::perm_options::add);
+    EXPECT_EQ(serial::RegisteredPorts(registry.string()).size(), 1u);
+    fs::permissions(registry, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_TRUE(serial::RegisteredPorts(registry.string()).empty());
+    fs::permissions(registry, fs::perms::others_write, fs::perm_options::remove);
+
+    serial::UnregisterPort(registry.string(), "sim");
+    serial::UnregisterPort(registry.string(), "../escape");  // never leaves the folder
+    EXPECT_TRUE(serial::RegisteredPorts(registry.string()).empty());
+    EXPECT_FALSE(serial::RegisterPort(registry.string(), "a/b", "1=/x", &error));
 }
