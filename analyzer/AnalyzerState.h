@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "analyzer/DisplayControl.h"
+#include "display/DisplayControl.h"
 #include "protocol/CommunicationData.h"
 #include "protocol/InstrumentSettings.h"
 #include "protocol/SamplingData.h"
 
 namespace analyzer {
+
+using display::DisplayControlType;
 
 // The analyzer's process-wide records, under the names the rest of the program uses.
 // The program makes one; every test makes a fresh one.

@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
-namespace analyzer {
+namespace display {
 
 // Navigation and display state that every view of the analyzer receives by value.
+// The analyzer's start-up creates it and the software settings set its colours.
 struct DisplayControlType {
     std::uint16_t First_level_menu = 2;     // ribbon page: 0 Help, 1 Options, 2 Measure, 3 Record
     std::uint16_t Second_level_menu = 0;
@@ -41,4 +42,4 @@ struct DisplayControlType {
     std::int32_t Font6 = 16;
 };
 
-} // namespace analyzer
+} // namespace display
