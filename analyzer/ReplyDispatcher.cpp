@@ -178,6 +178,7 @@ void ReplyDispatcher::functionThree(int H)
         form_.Timer_UpdataDisplay.setEnabled(true);
         form_.sStatusBar1.setPanelText(3, D(14));
         form_.ReReadTimer.setEnabled(false);
+        Run(MeasurementAccepted);
         break;
     default:
         form_.sStatusBar1.setPanelText(3, std::to_string(H));

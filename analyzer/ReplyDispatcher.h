@@ -30,6 +30,9 @@ public:
     // --- Where replies for other parts of the program go ------------------------------
     // Reply texts use the dialog texts of the loaded language.
 
+    // A measurement block has been taken into Sampling_Data and stamped (for headless
+    // use; the window redraws through its redraw timer).
+    std::function<void()> MeasurementAccepted;
     // The 37-byte settings reply has been copied over Instrument_SetData.
     std::function<void()> Decode_Set_Data;
     // A 41-byte recording header and a 6157-byte recording packet, whole frames.

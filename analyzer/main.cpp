@@ -6,6 +6,7 @@
 #include "analyzer/AnalyzerState.h"
 #include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
+#include "analyzer/MeasureCommand.h"
 #include "analyzer/qt/MainWindow.h"
 #include "toolkit/qt/Guard.h"
 #include "toolkit/qt/QtDialogs.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
         std::cerr << "power-analyzer: " << cl.error << "\n" << analyzer::UsageText();
         return 2;
     case analyzer::CommandLine::Action::Command:
+        if (cl.command == "measure")
+            return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: the command \"" << cl.command << "\" is not available yet\n";
         return 2;
     case analyzer::CommandLine::Action::RunWindow:
