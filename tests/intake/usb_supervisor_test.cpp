@@ -72,3 +72,28 @@ TEST(UsbSupervisor, NothingHappensOnAPortThatIsNotTheInstrumentsUsbPort)
     EXPECT_FALSE(f.comm().Task_flag[4]);
     EXPECT_EQ(f.panel(0), "");
 }
+
+TEST(UsbSupervisor, ContinuousMeasurementResumesByItselfAfterAnUnplug)
+{
+    IntakeFixture f(1);
+    f.settle();
+    int blocks = 0;
+    f.form.Dispatcher.MeasurementAccepted = [&] { ++blocks; };
+    f.form.SpeedButton(4).click();
+    ASSERT_TRUE(f.loop.advanceUntil([&] { return blocks >= 2; }, 3000));
+
+    // Unplugged: the device stops answering and cannot be opened.
+    f.answering = false;
+    f.line->refuseOpen = serial::OpenError::NotFound;
+    ASSERT_TRUE(f.loop.advanceUntil([&] { return f.panel(0) == "D29"; }, 2000));
+    EXPECT_FALSE(f.form.Comm1.PortOpen());
+    f.loop.advance(2000);
+    const int before = blocks;
+
+    // Plugged in again: the port comes back and measuring goes on without a click.
+    f.answering = true;
+    f.line->refuseOpen = serial::OpenError::Ok;
+    ASSERT_TRUE(f.loop.advanceUntil([&] { return f.panel(0) == "D30"; }, 1000));
+    EXPECT_TRUE(f.form.Comm1.PortOpen());
+    EXPECT_TRUE(f.loop.advanceUntil([&] { return blocks >= before + 3; }, 5000));
+}
