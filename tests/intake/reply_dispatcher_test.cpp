@@ -244,3 +244,17 @@ TEST(ReplyDispatcher, ReplyOfTheSameLengthAsTheLastIsTakenAtTheFirstTick)
     f.loop.advance(100);
     EXPECT_EQ(decoded, 2);
 }
+
+TEST(ReplyDispatcher, MoreThanOneReadHoldsIsDroppedNotTakenForThePreviousReply)
+{
+    QuietLine f;
+    int decoded = 0;
+    f.form.Dispatcher.Decode_Set_Data = [&] { ++decoded; };
+    f.deliver(ReadReply(1, std::vector<std::uint8_t>(32, 3)));
+    ASSERT_EQ(decoded, 1);
+    ASSERT_TRUE(f.comm().CRC_Equal_flag);
+    // The port throws such a pile away unread and would hand back its last block.
+    f.deliver(std::vector<std::uint8_t>(serial::TComm::InputBufferSize + 1, 0x55));
+    EXPECT_EQ(decoded, 1);
+    EXPECT_FALSE(f.comm().CRC_Equal_flag);
+}
