@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "analyzer/MainForm.h"
+#include "analyzer/RealTimeLoop.h"
 #include "serial/PortMap.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/VirtualEventLoop.h"
@@ -37,30 +36,6 @@ public:
 
 private:
     std::ostream& err_;
-};
-
-// The virtual clock kept in step with the real one: time moves when the command waits,
-// and a pause really blocks.
-class RealTimeLoop : public toolkit::VirtualEventLoop {
-public:
-    RealTimeLoop() : toolkit::VirtualEventLoop(toolkit::SystemNow()), origin_(Clock::now()) {}
-    void pause(int milliseconds) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        toolkit::VirtualEventLoop::pause(milliseconds);
-    }
-    void wait(int milliseconds)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        const auto real =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin_).count();
-        if (real > monotonicMs())
-            advance(real - monotonicMs());
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point origin_;
 };
 
 bool ParseInt(const std::string& text, int& value)
