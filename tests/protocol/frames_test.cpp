@@ -27,6 +27,9 @@ std::vector<std::uint8_t> WithCrc(std::vector<std::uint8_t> body)
 }
 
 struct Link {
+    // The record is packed: read its fields by value, never through a reference.
+    std::int32_t MaxRx() const { return data.MaxRxByte; }
+
     FakePort port;
     protocol::CommunicationType data{.MaxRxByte = -1};
     protocol::Communication comm{port, data};
@@ -40,7 +43,7 @@ TEST(Frames, MeasurementRead)
     ASSERT_TRUE(l.comm.ReadInstrumentCommand(1, 100, 3236));
     ASSERT_EQ(l.port.sent.size(), 1u);
     EXPECT_EQ(l.port.sent[0], WithCrc({0x01, 0x03, 0x00, 0x64, 0x0C, 0xA4}));
-    EXPECT_EQ(l.data.MaxRxByte, 6477);
+    EXPECT_EQ(l.MaxRx(), 6477);
     EXPECT_EQ(l.comm.LastRequestRegister(), 100);
 }
 
@@ -53,7 +56,7 @@ TEST(Frames, EnergyIntegralWrite)
     EXPECT_EQ(l.port.sent.at(0),
               WithCrc({0x01, 0x10, 0x00, 0xDA, 0x00, 0x01, 0x02, 0x01, 0x00}));
     EXPECT_EQ(l.port.sent[0].size(), 11u);
-    EXPECT_EQ(l.data.MaxRxByte, 37);  // writes leave the expected reply length alone
+    EXPECT_EQ(l.MaxRx(), 37);  // writes leave the expected reply length alone
 }
 
 TEST(Frames, RecordingCommand)
@@ -63,7 +66,7 @@ TEST(Frames, RecordingCommand)
     const auto& f = l.port.sent.at(0);
     ASSERT_EQ(f.size(), 14u);
     EXPECT_EQ(f, WithCrc({0x01, 0x03, 0x13, 0x88, 0x00, 0x10, 0x00, 0x00, 0x1F, 0x40, 3, 7}));
-    EXPECT_EQ(l.data.MaxRxByte, 8000 * 12 + 8);
+    EXPECT_EQ(l.MaxRx(), 8000 * 12 + 8);
 }
 
 TEST(Frames, WriteLongerThanOneRequestIsCut)
@@ -84,5 +87,5 @@ TEST(Frames, NothingIsSentWithThePortClosed)
     EXPECT_FALSE(l.comm.ReadInstrumentRecdorCommand(1, 5000, 8, 2000, 0, 0));
     EXPECT_FALSE(l.comm.WriteInstrumentBlockByte(1, 218, two, 2));
     EXPECT_TRUE(l.port.sent.empty());
-    EXPECT_EQ(l.data.MaxRxByte, -1);
+    EXPECT_EQ(l.MaxRx(), -1);
 }
