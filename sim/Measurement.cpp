@@ -176,7 +176,7 @@ SignalFigures AnalyzeSignal(const std::int16_t* raw, double gain, bool thdR)
         total += f.harmonicRms[h] * f.harmonicRms[h];
     }
     const double base = thdR ? std::sqrt(total) : f.harmonicRms[1];
-    f.thd = base > 0 ? 100.0 * std::sqrt(distortion) / base : 0;
+    f.thd = base > 0 ? std::sqrt(distortion) / base : 0;
     return f;
 }
 

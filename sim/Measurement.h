@@ -32,7 +32,8 @@ struct SignalFigures {
 };
 
 // thdR: distortion relative to the total RMS of the harmonics (THD-R) instead
-// of relative to the fundamental (THD-F). Both in percent.
+// of relative to the fundamental (THD-F). Both as a fraction (0.05 is 5 %), as
+// the instrument reports them.
 SignalFigures AnalyzeSignal(const std::int16_t* raw, double gain, bool thdR);
 
 // Mean of the product of two sampled signals (active power), physical units.

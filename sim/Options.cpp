@@ -184,7 +184,7 @@ Modbus bus (for the recorder):
                        registers 100+2p (p = 0..63; 0 RMS voltage, 1 peak
                        voltage, 2 frequency, 3 RMS current, 4 peak current,
                        5 current phase, 6 PF, 7 power, 8 apparent power,
-                       9 reactive power, 10 voltage THD, 11 current THD,
+                       9 reactive power, 10 voltage THD (%), 11 current THD (%),
                        12 voltage crest factor, 13 current crest factor, the
                        rest 0), the float's bytes little-endian in register order
   --slaves LIST        slave addresses, e.g. 1-12 or 1,3,5-7 (default 1-12)

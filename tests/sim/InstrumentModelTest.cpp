@@ -156,7 +156,8 @@ TEST(InstrumentModel, MeasurementAgreesWithItsSamples)
     EXPECT_NEAR(b->U3_Phase, 120, 2);
     EXPECT_NEAR(b->I1_Phase, -30, 2);
     EXPECT_NEAR(b->Uab, 230 * std::sqrt(3.0), 230 * std::sqrt(3.0) * 0.02);
-    EXPECT_GT(b->I1_thdF, 5);
+    EXPECT_GT(b->I1_thdF, 0.05) << "a fraction, not percent";
+    EXPECT_LT(b->I1_thdF, 1);
     EXPECT_EQ(b->SamplingNumber, 512);
     EXPECT_EQ(b->N, 256);
     EXPECT_EQ(b->Wiring, 2);
