@@ -68,6 +68,8 @@ public:
     // Record page lists: sampling rate, record length, voltage range, current range.
     toolkit::ComboBox sComboBox1{"sComboBox1"}, sComboBox2{"sComboBox2"}, sComboBox3{"sComboBox3"},
         sComboBox4{"sComboBox4"};
+    // Their labels: points per cycle, record length, voltage range, current range.
+    toolkit::Label sLabel1{"sLabel1"}, sLabel3{"sLabel3"}, sLabel4{"sLabel4"}, sLabel5{"sLabel5"};
     // The compact display switch.
     toolkit::CheckBox sCheckBox1{"sCheckBox1"};
     toolkit::StatusBar sStatusBar1;

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace settings {
+class TFrame_Options;
+}
+
+namespace analyzer::qt {
+
+// Fills the software settings frame's widget with the frame's three columns
+// (communication, display, print) and its two buttons, every widget bound to the
+// frame's headless controls.
+void BuildOptionsFrame(QWidget* frame, settings::TFrame_Options& options);
+
+} // namespace analyzer::qt

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "settings/LanguageChoice.h"
+#include "settings/Locations.h"
+#include "tests/settings/OptionsFixture.h"
+
+using namespace options_test;
+
+TEST(Locations, SettingsBesideAWritableProgramElseInTheUsersConfigFolder)
+{
+    TempDir dir;
+    const fs::path bin = dir.path / "bin", share = dir.path / "share" / "power-analyzer";
+    fs::create_directories(bin);
+    WriteFile(share / "SysSet.ini", "[Pen]\nWidth=1\n");
+    fs::create_directories(share / "Language");
+
+    settings::LocationInputs in;
+    in.programDir = bin.string();
+    in.home = "/home/u";
+    struct Case {
+        bool writable;
+        const char* xdg;
+        std::string file;
+    } cases[] = {
+        {true, "/x", (bin / "SysSet.ini").string()},
+        {false, "/x", "/x/power-analyzer/SysSet.ini"},
+        {false, "", "/home/u/.config/power-analyzer/SysSet.ini"},
+        {false, "relative", "/home/u/.config/power-analyzer/SysSet.ini"}, // only absolute counts
+    };
+    for (const Case& c : cases) {
+        in.programDirWritable = c.writable;
+        in.xdgConfigHome = c.xdg;
+        const settings::Locations loc = settings::FindLocations(in);
+        EXPECT_EQ(loc.settingsFile, c.file);
+        // Nothing beside the program: the shipped files come from the share folder.
+        EXPECT_EQ(loc.settingsDefaults, (share / "SysSet.ini").string());
+        EXPECT_EQ(loc.languageDir, (share / "Language").string());
+    }
+
+    // Files beside the program win over the share folder.
+    WriteFile(bin / "SysSet.ini", "");
+    fs::create_directories(bin / "Language");
+    const settings::Locations loc = settings::FindLocations(in);
+    EXPECT_EQ(loc.settingsDefaults, (bin / "SysSet.ini").string());
+    EXPECT_EQ(loc.languageDir, (bin / "Language").string());
+}
+
+TEST(LanguageChoice, TheAutomaticRuleFollowsTheSystemsLanguage)
+{
+    struct Locale {
+        const char* name;
+        int id;
+    } locales[] = {{"zh_CN.UTF-8", 2052}, {"zh_TW.Big5", 1028}, {"zh_HK", 3076}, {"zh_SG.UTF-8", 4100},
+                   {"en_US.UTF-8", 1033}, {"de_DE@euro", 1033}, {"C", 1033},     {"", 1033}};
+    for (const Locale& l : locales)
+        EXPECT_EQ(settings::LanguageIdFromLocale(l.name), l.id) << l.name;
+
+    struct Choice {
+        int setting, system;
+        const char* file;
+    } choices[] = {
+        {3, 2052, "Language_CN.ini"}, {3, 1028, "Language_TW.ini"}, {3, 3076, "Language_TW.ini"},
+        {3, 4100, "Language_EN.ini"}, {3, 1033, "Language_EN.ini"}, {0, 1033, "Language_CN.ini"},
+        {1, 2052, "Language_TW.ini"}, {2, 2052, "Language_EN.ini"}, {7, 2052, "Language_EN.ini"},
+        {-1, 2052, "Language_EN.ini"},
+    };
+    for (const Choice& c : choices)
+        EXPECT_EQ(settings::LanguageFileName(settings::LanguageFileIndex(c.setting, c.system)), c.file)
+            << c.setting << " on " << c.system;
+}
