@@ -1,6 +1,7 @@
 // power-analyzer: the PC program of the TQX4870 PLUS power analyzer.
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "analyzer/AnalyzerState.h"
@@ -8,6 +9,9 @@
 #include "analyzer/MainForm.h"
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/qt/MainWindow.h"
+#include "analyzer/qt/OptionsFrame.h"
+#include "settings/AnalyzerSettings.h"
+#include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
 #include "toolkit/qt/QtDialogs.h"
 #include "toolkit/qt/QtEventLoop.h"
@@ -30,7 +34,63 @@ void ChoosePlatform()
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-int RunWindow(int argc, char** argv, const analyzer::CommandLine&)
+// --port and --baud replace the configured port and rate for this run (nothing is
+// stored). The port is a COM number ("7", "COM7") or a device path; a path the port
+// map does not know is listed as COM255.
+bool ApplyPortOptions(const analyzer::CommandLine& cl, settings::AnalyzerSettings& options, std::string& error)
+{
+    settings::PortOverride& chosen = options.Frame_Options.CommandLinePort;
+    if (cl.port) {
+        const std::string& p = *cl.port;
+        const std::string digits = p.rfind("COM", 0) == 0 ? p.substr(3) : p;
+        if (!digits.empty() && digits.size() <= 3 && digits.find_first_not_of("0123456789") == std::string::npos) {
+            chosen.number = std::stoi(digits);
+            if (!serial::ComPortFromNumber(*chosen.number)) {
+                error = "--port: COM numbers run from 1 to 255, not " + digits;
+                return false;
+            }
+        } else if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
+            error = "--port: COM numbers run from 1 to 255, not " + digits;
+            return false;
+        } else {
+            int number = options.Ports.PortNumber(p);
+            if (number == 0) {
+                number = 255;
+                options.Ports.AddOverride(number, p);
+            }
+            chosen.number = number;
+        }
+    }
+    if (cl.baud) {
+        for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
+            const auto rate = static_cast<serial::TBaudRate>(r);
+            if (serial::BaudRateValue(rate) == *cl.baud)
+                chosen.rate = rate;
+        }
+        if (!chosen.rate) {
+            error = "--baud: " + std::to_string(*cl.baud) +
+                    " is not one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, "
+                    "57600, 76800, 115200, 230400";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the settings and texts are, for --help.
+std::string FilesText()
+{
+    const settings::Locations files = settings::FindLocations(settings::LocationInputs::FromEnvironment());
+    std::error_code ec;
+    std::string text = "\nSettings file: " + files.settingsFile;
+    if (!std::filesystem::exists(files.settingsFile, ec))
+        text += files.settingsDefaults.empty()
+                    ? " (not written yet; built-in defaults until then)"
+                    : " (not written yet; until then the settings of " + files.settingsDefaults + ")";
+    return text + "\nLanguage files: " + files.languageDir + "\n";
+}
+
+int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
 {
     ChoosePlatform();
     QApplication app(argc, argv);
@@ -44,8 +104,20 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine&)
 
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs, &skins);
+    // Settings, texts and the port search, wired into the form's start-up.
+    settings::AnalyzerSettings options(
+        form, settings::FindLocations(settings::LocationInputs::FromEnvironment()), &skins);
+    std::string problems;
+    if (!options.AddSystemPortOverrides(&problems))
+        std::cerr << "power-analyzer: " << problems << "\n";
+    std::string error;
+    if (!ApplyPortOptions(cl, options, error)) {
+        std::cerr << "power-analyzer: " << error << "\n";
+        return 2;
+    }
     analyzer::qt::MainWindow window(form);
     dialogs.setParent(&window);
+    analyzer::qt::BuildOptionsFrame(window.frameWidget(form.Frame_Options.name()), options.Frame_Options);
 
     toolkit::qt::RunGuarded([&form] { form.FormCreate(); });
     window.centerOnScreen();
@@ -61,7 +133,7 @@ int main(int argc, char** argv)
     const analyzer::CommandLine cl = analyzer::ParseCommandLine(args);
     switch (cl.action) {
     case analyzer::CommandLine::Action::Help:
-        std::cout << analyzer::UsageText();
+        std::cout << analyzer::UsageText() << FilesText();
         return 0;
     case analyzer::CommandLine::Action::Version:
         std::cout << "power-analyzer " << PA_VERSION << "\n";

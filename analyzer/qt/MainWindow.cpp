@@ -121,10 +121,14 @@ QWidget* MainWindow::buildRibbon()
     grid->setVerticalSpacing(2);
     toolkit::ComboBox* boxes[] = {&form_.sComboBox1, &form_.sComboBox2, &form_.sComboBox3,
                                   &form_.sComboBox4};
+    toolkit::Label* labels[] = {&form_.sLabel1, &form_.sLabel3, &form_.sLabel4, &form_.sLabel5};
     for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(lists);
+        tq::Bind(label, *labels[i]);
+        grid->addWidget(label, i / 2, (i % 2) * 2);
         auto* combo = new QComboBox(lists);
         combo->setMinimumWidth(110);
-        grid->addWidget(combo, i / 2, i % 2);
+        grid->addWidget(combo, i / 2, (i % 2) * 2 + 1);
         tq::Bind(combo, *boxes[i]);
     }
     rows[PageRecord]->insertWidget(rows[PageRecord]->count() - 2, lists);

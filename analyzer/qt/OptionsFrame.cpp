@@ -143,6 +143,7 @@ QWidget* CommunicationColumn(QWidget* parent, settings::TFrame_Options& o)
     v->addWidget(Label(column, o.sLabel8));
     auto* ports = new QGroupBox(column);
     ports->setMinimumHeight(120);
+    (new QVBoxLayout(ports))->setAlignment(Qt::AlignTop); // the ports stay at the top
     tq::Bind(ports, o.sRadioGroup1);
     v->addWidget(ports, 1);
     auto* rescan = new QPushButton(column);
