@@ -12,6 +12,16 @@ QString Q(const std::string& s)
 {
     return QString::fromStdString(s);
 }
+
+// Message texts break their lines with a carriage return alone, as the messages of
+// the system are written; Qt breaks lines only at a line feed.
+QString MessageText(const std::string& s)
+{
+    QString text = Q(s);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 } // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : parent_(parent), title_(QStringLiteral("TQX4870 PLUS")) {}
@@ -20,17 +30,17 @@ QtDialogs::~QtDialogs() = default;
 
 void QtDialogs::information(const std::string& text)
 {
-    QMessageBox::information(parent_, title_, Q(text));
+    QMessageBox::information(parent_, title_, MessageText(text));
 }
 
 void QtDialogs::error(const std::string& text)
 {
-    QMessageBox::critical(parent_, title_, Q(text));
+    QMessageBox::critical(parent_, title_, MessageText(text));
 }
 
 bool QtDialogs::question(const std::string& text)
 {
-    return QMessageBox::question(parent_, title_, Q(text), QMessageBox::Yes | QMessageBox::No) ==
+    return QMessageBox::question(parent_, title_, MessageText(text), QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
