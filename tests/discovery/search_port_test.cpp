@@ -82,7 +82,7 @@ TEST(SearchPort, AMissingPortIsReportedAndMeasuringStaysOff)
     const std::string i15(15, ' ');
     EXPECT_EQ(f.dialogs.messages[0].text,
               "       The configured port of the instrument was not found.  \r\r" + i15 +
-                  "1. Check that the instrument is connected by USB and switched on.  \r" + i15 +
+                  "1. Check the USB cable and that the instrument is on.  \r" + i15 +
                   "2. Check that you may use serial ports (dialout group).  \r" + i15 +
                   "3. Choose the port under Options > Software and rescan.         ");
     EXPECT_FALSE(f.form.SpeedButton(6).enabled());
