@@ -122,10 +122,11 @@ void Bind(QLineEdit* widget, Edit& control)
         QSignalBlocker block(widget);
         if (widget->text() != Q(control.text()))
             widget->setText(Q(control.text()));
-        QPalette p = widget->palette();
-        p.setColor(QPalette::Text, control.fontColor() == kWindowTextColor
-                                       ? widget->style()->standardPalette().color(QPalette::Text)
-                                       : FromBgr(control.fontColor()));
+        // The normal colour is the current skin's text colour (a palette that sets no
+        // role follows the application's); another colour overrides the text role only.
+        QPalette p;
+        if (control.fontColor() != kWindowTextColor)
+            p.setColor(QPalette::Text, FromBgr(control.fontColor()));
         widget->setPalette(p);
     };
     control.addObserver(refresh);
