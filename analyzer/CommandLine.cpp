@@ -67,6 +67,8 @@ std::string UsageText()
            "      file given as the argument is shown at once.\n"
            "  power-analyzer harmonics FILE.kqm3\n"
            "      Prints the harmonic spectra of a measurement file as CSV.\n"
+           "  power-analyzer render FILE.kqm3 --out FILE.png [--size WxH] [--phase] [--page N]\n"
+           "      Draws the live view of a measurement file into a PNG picture, no window.\n"
            "  power-analyzer --help | --version\n"
            "\n"
            "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";

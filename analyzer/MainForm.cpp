@@ -21,6 +21,10 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
       Continuous_Read_Timer(loop, 200, false), ReReadTimer(loop, 2000, false),
       Vexlo_Connection_Timer1(loop, 5000, true),
       Frame_Options_Timer1(loop, UsbSupervisor::kIntervalMs, true),
+      Frame_Test(state.DisplayControl, state.Sampling_Data, state.DisplayMode, sStatusBar1,
+                 [this] { Timer_UpdataDisplay.setEnabled(true); }),
+      MeasurementFile(state.Sampling_Data, dialogs, state.dString,
+                      [this] { Timer_UpdataDisplay.setEnabled(true); }),
       state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
@@ -80,6 +84,11 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     ReReadTimer.OnTimer = [this] { Scheduler.ReReadTimerTimer(); };
     Vexlo_Connection_Timer1.OnTimer = [this] { Scheduler.Vexlo_Connection_Timer1Timer(); };
     Frame_Options_Timer1.OnTimer = [this] { Supervisor.Tick(); };
+
+    Frame_Test.Ribbon = &sPageControl2;
+    Frame_Test.Instrument_SetData = &state.Instrument_SetData;
+    Initialize_Test_Form = [this] { Frame_Test.Initialize_Test_Form(); };
+    RefreshLiveView = [this] { Frame_Test.Refresh(); };
 }
 
 TForm1::~TForm1() = default;
@@ -119,6 +128,9 @@ void TForm1::wireRibbon()
     SpeedButton(9).OnClick = [this] { Scheduler.sSpeedButton9Click(); };
     SpeedButton(23).OnClick = [this] { Scheduler.sSpeedButton23Click(); };
     SpeedButton(7).OnClick = [this] { Scheduler.sSpeedButton7Click(); };
+    // The measurement file: open and save.
+    SpeedButton(22).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
+    SpeedButton(21).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
     // The calibration window is shown without being modal.
     SpeedButton(5).OnClick = [this] { Form2.setVisible(true); };
 }

@@ -10,6 +10,8 @@
 #include "analyzer/RequestScheduler.h"
 #include "analyzer/Ribbon.h"
 #include "analyzer/UsbSupervisor.h"
+#include "display/LiveView.h"
+#include "files/MeasurementFile.h"
 #include "protocol/Frames.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
@@ -108,6 +110,11 @@ public:
     ReplyDispatcher Dispatcher{*this};
     RequestScheduler Scheduler{*this};
     UsbSupervisor Supervisor{*this};
+
+    // The live view frame (panes, surfaces, clicks) and the measurement file commands
+    // of the Measure page; both request their redraw through Timer_UpdataDisplay.
+    display::TFrame_Test Frame_Test;
+    files::TMeasurementFile MeasurementFile;
     // Comm1's receive event.
     void Comm1ReceiveData(serial::TComm& Sender) { Dispatcher.Comm1ReceiveData(Sender); }
 

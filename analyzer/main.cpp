@@ -1,5 +1,6 @@
 // power-analyzer: the PC program of the TQX4870 PLUS power analyzer.
 #include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -8,7 +9,10 @@
 #include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/MeasureCommand.h"
+#include "analyzer/RenderCommand.h"
+#include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
+#include "display/qt/QPainterCanvas.h"
 #include "analyzer/qt/OptionsFrame.h"
 #include "settings/AnalyzerSettings.h"
 #include "settings/Locations.h"
@@ -90,6 +94,21 @@ std::string FilesText()
     return text + "\nLanguage files: " + files.languageDir + "\n";
 }
 
+// render: draws the live view of a measurement file into a PNG; no window is opened,
+// whatever display there is.
+int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const analyzer::RenderBackend backend{
+        analyzer::qt::ScreenSurfaceFactory(1.0),
+        [](const display::Canvas& picture, const std::string& path) {
+            const auto* image = dynamic_cast<const display::QPainterCanvas*>(&picture);
+            return image && image->SavePng(path);
+        }};
+    return analyzer::RunRenderCommand(cl.arguments, std::cout, std::cerr, backend);
+}
+
 int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
 {
     ChoosePlatform();
@@ -119,6 +138,9 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     dialogs.setParent(&window);
     analyzer::qt::BuildOptionsFrame(window.frameWidget(form.Frame_Options.name()), options.Frame_Options);
 
+    // The last step of start-up opens a measurement file named by the first argument.
+    form.OpenCommandLineFile = [&form, &cl] { form.MeasurementFile.OpenCommandLineFile(cl.arguments); };
+
     toolkit::qt::RunGuarded([&form] { form.FormCreate(); });
     window.centerOnScreen();
     window.show();
@@ -142,6 +164,8 @@ int main(int argc, char** argv)
         std::cerr << "power-analyzer: " << cl.error << "\n" << analyzer::UsageText();
         return 2;
     case analyzer::CommandLine::Action::Command:
+        if (cl.command == "render")
+            return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: the command \"" << cl.command << "\" is not available yet\n";

@@ -15,7 +15,9 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/RibbonIcons.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
@@ -177,37 +179,50 @@ QWidget* MainWindow::buildClientArea()
                                     &form_.Frame_Instrument_Options, &form_.Frame_Record1})
         v->addWidget(makeFrame(*frame, client), 1);
 
-    // The live view: waveform pane top left, parameter table top right, harmonics below.
-    auto* live = new QGridLayout(frames_.at(form_.Frame_Test1.name()));
-    live->setContentsMargins(2, 2, 2, 2);
-    live->setSpacing(2);
-    const char* panes[] = {"PaintBox1", "PaintBox4", "PaintBox2"};
-    for (int i = 0; i < 3; ++i) {
-        auto* pane = new QFrame(client);
-        pane->setObjectName(QString::fromUtf8(panes[i]));
-        pane->setFrameShape(QFrame::Panel);
-        pane->setFrameShadow(QFrame::Sunken);
-        pane->setAutoFillBackground(true);
-        QPalette p = pane->palette();
-        p.setColor(QPalette::Window, Qt::black);
-        pane->setPalette(p);
-        if (i < 2)
-            live->addWidget(pane, 0, i);
-        else
-            live->addWidget(pane, 1, 0, 1, 2);
-    }
-    live->setRowStretch(0, 1);
-    live->setRowStretch(1, 1);
+    // The live view: the panes follow the frame's layout and repaint by copying their
+    // off-screen surfaces, which are made at the screen's pixel ratio (and made again
+    // when the window moves to a screen of another ratio).
+    auto surfaceRatio = std::make_shared<double>(0.0);
+    auto makeSurfaces = [this, surfaceRatio](double ratio) {
+        if (ratio == *surfaceRatio && form_.Frame_Test.HasSurfaces())
+            return;
+        *surfaceRatio = ratio;
+        const QSize screenSize = screen() ? screen()->size() : QSize(1920, 1080);
+        form_.Frame_Test.CreateSurfaces(screenSize.width(), screenSize.height(),
+                                        ScreenSurfaceFactory(ratio));
+        form_.Timer_UpdataDisplay.setEnabled(true);
+    };
+    form_.CreateSurfaces = [this, makeSurfaces] { makeSurfaces(devicePixelRatioF()); };
+    BuildLiveView(
+        frames_.at(form_.Frame_Test1.name()), form_.Frame_Test,
+        [this] {
+            form_.Frame_Test.Initialize_Test_Form();
+            form_.Timer_UpdataDisplay.setEnabled(true);
+        },
+        makeSurfaces);
 
-    // The About frame: the program, its version and the instrument it serves.
+    // The About frame: a picture, the version lines and a link to the maker's web site.
     auto* about = new QVBoxLayout(frames_.at(form_.Frame_About1.name()));
+    about->addStretch(1);
+    auto* picture = new QLabel(client);
+    picture->setPixmap(RibbonIconFor(RibbonIcon::About).pixmap(96, 96));
+    picture->setAlignment(Qt::AlignCenter);
+    about->addWidget(picture);
     auto* text = new QLabel(client);
     text->setAlignment(Qt::AlignCenter);
-    text->setText(QStringLiteral("<h2>%1</h2><p>Version %2</p><p>PC software for the %3 "
-                                 "three-phase power analyzer</p>")
-                      .arg(QString::fromStdString(form_.Caption), QStringLiteral(PA_VERSION),
-                           QString::fromUtf8(TForm1::kApplicationTitle)));
+    text->setTextFormat(Qt::PlainText);
+    text->setText(QStringLiteral("Version Title :TQX4870  Plus Applications\n\n"
+                                 "Date of publication: 2019_06_09\n\n"
+                                 "Version Number : Lumetra_V3.0"));
     about->addWidget(text);
+    auto* link = new QLabel(client);
+    link->setAlignment(Qt::AlignCenter);
+    link->setTextFormat(Qt::RichText);
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    link->setOpenExternalLinks(true);
+    link->setText(QStringLiteral("<a href=\"https://www.vexlo.com\">www.vexlo.com</a>"));
+    about->addWidget(link);
+    about->addStretch(1);
     return client;
 }
 

@@ -1,0 +1,183 @@
+#include "analyzer/RenderCommand.h"
+
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "files/MeasurementFile.h"
+#include "toolkit/Controls.h"
+
+namespace analyzer {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: power-analyzer render FILE.kqm3 --out FILE.png [--size WxH] [--phase] [--page N]\n"
+    "Draws the live view of a measurement file (waveform, parameter table and harmonics, as\n"
+    "the window shows them) into a PNG picture, without opening a window.\n"
+    "  --out FILE.png  the picture to write\n"
+    "  --size WxH      size of the live view in pixels (default 1024x768; 200 to 8000 each)\n"
+    "  --phase         the phase diagram in place of the waveform (not for 1P2W wiring)\n"
+    "  --page N        harmonic page 0 to 11: 0 U1 Wave, 1 U1 Report, 2 I1 Wave, ...\n";
+
+constexpr int kMinSide = 200;
+constexpr int kMaxSide = 8000;
+
+std::optional<int> WholeNumber(std::string_view text)
+{
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+struct RenderOptions {
+    std::string file;
+    std::string out;
+    int width = 1024;
+    int height = 768;
+    bool phase = false;
+    int page = 0;
+};
+
+// Fills `o` from the arguments; false with the reason in `problem` on a usage error.
+bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std::string& problem)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--out" || a == "--size" || a == "--page";
+        if (takesValue && i + 1 >= args.size()) {
+            problem = a + " needs a value";
+            return false;
+        }
+        if (a == "--out") {
+            o.out = args[++i];
+        } else if (a == "--size") {
+            const std::string& v = args[++i];
+            const auto x = v.find_first_of("xX");
+            const auto w = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(x + 1));
+            if (!w || !h || *w < kMinSide || *h < kMinSide || *w > kMaxSide || *h > kMaxSide) {
+                problem = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinSide) +
+                          " to " + std::to_string(kMaxSide) + ", not \"" + v + "\"";
+                return false;
+            }
+            o.width = *w;
+            o.height = *h;
+        } else if (a == "--page") {
+            const auto n = WholeNumber(args[++i]);
+            if (!n || *n < 0 || *n > 11) {
+                problem = "--page needs a harmonic page from 0 to 11, not \"" + args[i] + "\"";
+                return false;
+            }
+            o.page = *n;
+        } else if (a == "--phase") {
+            o.phase = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            problem = "unknown option " + a;
+            return false;
+        } else if (o.file.empty()) {
+            o.file = a;
+        } else {
+            problem = "expected one measurement file, got \"" + o.file + "\" and \"" + a + "\"";
+            return false;
+        }
+    }
+    if (o.file.empty())
+        problem = "expected a measurement file";
+    else if (o.out.empty())
+        problem = "--out FILE.png is required";
+    return problem.empty();
+}
+
+} // namespace
+
+void ApplyDefaultViewColours(display::DisplayControlType& dc)
+{
+    dc.BackgroundColor = 0x010200;
+    dc.ScaleColor = 0xC0C0C0;
+    dc.CH1_VoltageColor = 0x00D7FF;
+    dc.CH2_VoltageColor = 0x008000;
+    dc.CH3_VoltageColor = 0x0000FF;
+    dc.CH1_CurrentColor = 0xFFFF00;
+    dc.CH2_CurrentColor = 0xFF0000;
+    dc.CH3_CurrentColor = 0x00FF00;
+    dc.ZonghecanshuColor = 0x808000;
+    dc.PenWidth = 1;
+}
+
+std::unique_ptr<display::Canvas> RenderLiveView(const protocol::SamplingDataType& data,
+                                                const display::DisplayControlType& DisplayControl,
+                                                int width, int height,
+                                                const display::TFrame_Test::SurfaceFactory& makeSurface)
+{
+    display::DisplayControlType dc = DisplayControl;
+    const std::uint8_t normalLayout = 0;
+    toolkit::StatusBar status("sStatusBar1", {100, 120, 220, 250, 100});
+    display::TFrame_Test frame(dc, data, normalLayout, status, {});
+    frame.SetFrameSize(width, height);
+    frame.SetFormWidth(width);
+    frame.Initialize_Test_Form();
+    // Surfaces as large as the frame hold every pane.
+    frame.CreateSurfaces(width, height * 2, makeSurface);
+    frame.Refresh();
+
+    auto picture = makeSurface(width, height);
+    picture->setBrushColor(kFrameColor);
+    picture->FillRect({0, 0, width, height});
+    const std::pair<const display::TPanel*, const toolkit::PaintBox*> panes[] = {
+        {&frame.sPanel1, &frame.PaintBox1},
+        {&frame.sPanel3, &frame.PaintBox4},
+        {&frame.sPanel2, &frame.PaintBox2}};
+    for (auto [panel, box] : panes) {
+        if (box->width() <= 0 || box->height() <= 0)
+            continue;
+        // The pane's own box clips its surface, as the paint box on screen does.
+        auto pane = makeSurface(box->width(), box->height());
+        frame.Paint(*box, *pane);
+        picture->Draw(panel->bounds().Left, panel->bounds().Top, *pane);
+    }
+    return picture;
+}
+
+int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const RenderBackend& backend)
+{
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        out << kUsage;
+        return 0;
+    }
+    RenderOptions o;
+    std::string problem;
+    if (!ParseArguments(args, o, problem)) {
+        err << "power-analyzer render: " << problem << "\n" << kUsage;
+        return 2;
+    }
+
+    auto data = std::make_unique<protocol::SamplingDataType>();
+    try {
+        files::ReadMeasurementFile(o.file, *data);
+    } catch (const files::FileError& e) {
+        err << "power-analyzer render: " << e.what() << "\n";
+        return 1;
+    }
+
+    display::DisplayControlType dc;
+    ApplyDefaultViewColours(dc);
+    dc.Display_THD_Index = o.page;
+    if (o.phase && data->Wiring == 0)
+        err << "power-analyzer render: a 1P2W measurement has no phase diagram; drawing the "
+               "waveform\n";
+    dc.Display_Wave_Deg_Index = o.phase && data->Wiring != 0 ? 1 : 0;
+
+    const auto picture = RenderLiveView(*data, dc, o.width, o.height, backend.makeSurface);
+    if (!backend.savePng(*picture, o.out)) {
+        err << "power-analyzer render: cannot write the picture \"" << o.out << "\"\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace analyzer

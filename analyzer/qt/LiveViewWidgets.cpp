@@ -1,0 +1,156 @@
+#include "analyzer/qt/LiveViewWidgets.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "display/qt/QPainterCanvas.h"
+#include "toolkit/qt/Guard.h"
+
+namespace analyzer::qt {
+
+namespace {
+
+toolkit::MouseButton ButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton:
+        return toolkit::MouseButton::Right;
+    case Qt::MiddleButton:
+        return toolkit::MouseButton::Middle;
+    default:
+        return toolkit::MouseButton::Left;
+    }
+}
+
+// The shift state as the toolkit passes it: 1 shift, 2 control, 4 alt.
+int ShiftOf(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
+           (m & Qt::AltModifier ? 4 : 0);
+}
+
+// A paint box: shows its surface by copying it, never by drawing the views.
+class PaintBoxWidget : public QWidget {
+public:
+    PaintBoxWidget(QWidget* parent, toolkit::PaintBox& box, const display::TFrame_Test& frame,
+                   std::function<void(double)> ratioChanged)
+        : QWidget(parent), box_(box), frame_(frame), ratioChanged_(std::move(ratioChanged))
+    {
+        setObjectName(QString::fromStdString(box.name()));
+        // The copy covers every pixel: Qt need not clear the widget first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QPointer<PaintBoxWidget> self(this);
+        box.addObserver([self] {
+            if (self)
+                self->update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto* surface = dynamic_cast<const display::QPainterCanvas*>(frame_.SurfaceOf(box_));
+        display::QPainterCanvas target(*this);
+        if (!surface) {
+            target.setBrushColor(0x000000);
+            target.FillRect({0, 0, width(), height()});
+            return;
+        }
+        frame_.Paint(box_, target);
+        const double ratio = devicePixelRatioF();
+        if (surface->devicePixelRatio() != ratio && ratioChanged_)
+            QTimer::singleShot(0, this, [this, ratio] {
+                toolkit::qt::RunGuarded([this, ratio] { ratioChanged_(ratio); });
+            });
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        box_.setSize(width(), height());
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const auto button = ButtonOf(event->button());
+        const int shift = ShiftOf(event->modifiers());
+        const QPoint at = event->position().toPoint();
+        if (box_.OnMouseDown)
+            toolkit::qt::RunGuarded([&] { box_.OnMouseDown(button, shift, at.x(), at.y()); });
+    }
+
+private:
+    toolkit::PaintBox& box_;
+    const display::TFrame_Test& frame_;
+    std::function<void(double)> ratioChanged_;
+};
+
+// A panel: placed and shown as its headless panel says; its paint box fills it.
+QWidget* MakePanel(QWidget* frameWidget, display::TPanel& panel, toolkit::PaintBox& box,
+                   const display::TFrame_Test& frame, std::function<void(double)> ratioChanged)
+{
+    auto* w = new QWidget(frameWidget);
+    w->setObjectName(QString::fromStdString(panel.name()));
+    auto* paintBox = new PaintBoxWidget(w, box, frame, std::move(ratioChanged));
+    QPointer<QWidget> self(w);
+    auto apply = [self, paintBox, &panel] {
+        if (!self)
+            return;
+        const display::Rect& r = panel.bounds();
+        self->setGeometry(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+        paintBox->setGeometry(0, 0, self->width(), self->height());
+        self->setVisible(panel.visible());
+    };
+    panel.addObserver(apply);
+    apply();
+    return w;
+}
+
+// Keeps the frame's size current and reports resizes.
+class FrameWatcher : public QObject {
+public:
+    FrameWatcher(QWidget* frameWidget, display::TFrame_Test& frame, std::function<void()> resized)
+        : QObject(frameWidget), widget_(frameWidget), frame_(frame), resized_(std::move(resized))
+    {
+        frameWidget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Resize) {
+            frame_.SetFrameSize(widget_->width(), widget_->height());
+            frame_.SetFormWidth(widget_->window()->width());
+            if (resized_)
+                toolkit::qt::RunGuarded(resized_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* widget_;
+    display::TFrame_Test& frame_;
+    std::function<void()> resized_;
+};
+
+} // namespace
+
+display::TFrame_Test::SurfaceFactory ScreenSurfaceFactory(double devicePixelRatio)
+{
+    return [devicePixelRatio](int width, int height) -> std::unique_ptr<display::Canvas> {
+        return std::make_unique<display::QPainterCanvas>(width, height, devicePixelRatio);
+    };
+}
+
+void BuildLiveView(QWidget* frameWidget, display::TFrame_Test& frame, std::function<void()> resized,
+                   std::function<void(double)> ratioChanged)
+{
+    MakePanel(frameWidget, frame.sPanel1, frame.PaintBox1, frame, ratioChanged);
+    MakePanel(frameWidget, frame.sPanel3, frame.PaintBox4, frame, ratioChanged);
+    MakePanel(frameWidget, frame.sPanel2, frame.PaintBox2, frame, ratioChanged);
+    new FrameWatcher(frameWidget, frame, std::move(resized));
+}
+
+} // namespace analyzer::qt
