@@ -64,9 +64,17 @@ private:
     toolkit::Edit& edit_;
 };
 
+// Widgets carry the names of their controls ("TFrame_Options.sEdit1").
+template <class W>
+W* Named(W* widget, const toolkit::Control& control)
+{
+    widget->setObjectName(QString::fromStdString(control.name()));
+    return widget;
+}
+
 QLabel* Heading(QWidget* parent, toolkit::Control& control)
 {
-    auto* label = new QLabel(parent);
+    auto* label = Named(new QLabel(parent), control);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
@@ -76,21 +84,21 @@ QLabel* Heading(QWidget* parent, toolkit::Control& control)
 
 QLabel* Label(QWidget* parent, toolkit::Control& control)
 {
-    auto* label = new QLabel(parent);
+    auto* label = Named(new QLabel(parent), control);
     tq::Bind(label, control);
     return label;
 }
 
 QComboBox* Combo(QWidget* parent, toolkit::ComboBox& control)
 {
-    auto* combo = new QComboBox(parent);
+    auto* combo = Named(new QComboBox(parent), control);
     tq::Bind(combo, control);
     return combo;
 }
 
 QLineEdit* LineEdit(QWidget* parent, toolkit::Edit& control)
 {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = Named(new QLineEdit(parent), control);
     tq::Bind(edit, control);
     return edit;
 }
@@ -99,7 +107,7 @@ QLineEdit* LineEdit(QWidget* parent, toolkit::Edit& control)
 // colour dialog.
 QToolButton* ColorButton(QWidget* parent, settings::ColorSelect& control)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = Named(new QToolButton(parent), control);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setIconSize(QSize(28, 14));
@@ -141,12 +149,12 @@ QWidget* CommunicationColumn(QWidget* parent, settings::TFrame_Options& o)
     grid->addWidget(address, 1, 1);
     v->addLayout(grid);
     v->addWidget(Label(column, o.sLabel8));
-    auto* ports = new QGroupBox(column);
+    auto* ports = Named(new QGroupBox(column), o.sRadioGroup1);
     ports->setMinimumHeight(120);
     (new QVBoxLayout(ports))->setAlignment(Qt::AlignTop); // the ports stay at the top
     tq::Bind(ports, o.sRadioGroup1);
     v->addWidget(ports, 1);
-    auto* rescan = new QPushButton(column);
+    auto* rescan = Named(new QPushButton(column), o.sButton1);
     tq::Bind(rescan, o.sButton1);
     v->addWidget(rescan);
     return column;
@@ -174,7 +182,7 @@ QWidget* DisplayColumn(QWidget* parent, settings::TFrame_Options& o)
     grid->addWidget(Label(column, o.sLabel4), 2, 0);
     grid->addWidget(Combo(column, o.sComboBox4), 2, 1);
     grid->addWidget(Label(column, o.sLabel9), 3, 0);
-    auto* power = new QCheckBox(column);
+    auto* power = Named(new QCheckBox(column), o.sCheckBox2);
     tq::Bind(power, o.sCheckBox2);
     grid->addWidget(power, 3, 1);
     grid->setColumnStretch(1, 1);
@@ -224,7 +232,7 @@ void BuildOptionsFrame(QWidget* frame, settings::TFrame_Options& options)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (toolkit::Button* b : {&options.sButton3, &options.sButton2}) {
-        auto* button = new QPushButton(frame);
+        auto* button = Named(new QPushButton(frame), *b);
         button->setMinimumWidth(110);
         tq::Bind(button, *b);
         buttons->addWidget(button);
