@@ -19,7 +19,7 @@ struct Result {
     double median, best, worst;
 };
 
-Result Time(int width, int height, double ratio, int page, int phase, int rounds)
+Result Time(int width, int height, double ratio, int page, int phase, int rounds, int penWidth)
 {
     auto data = liveview_test::ThreePhaseMeasurement();
     display::DisplayControlType dc;
@@ -32,7 +32,7 @@ Result Time(int width, int height, double ratio, int page, int phase, int rounds
     dc.CH2_CurrentColor = 0xFF0000;
     dc.CH3_CurrentColor = 0x00FF00;
     dc.ZonghecanshuColor = 0x808000;
-    dc.PenWidth = 3;
+    dc.PenWidth = penWidth;
     dc.Display_THD_Index = page;
     dc.Display_Wave_Deg_Index = phase;
     const std::uint8_t mode = 0;
@@ -72,20 +72,26 @@ int main(int argc, char** argv)
     std::printf("live view refresh, %d rounds each (window size, pixel ratio, panes): median / "
                 "best / worst ms\n",
                 rounds);
+    std::printf("(x2 is the same window on a high-DPI screen: 2048 x 1536 device pixels)\n");
     struct Case {
         double ratio;
-        int page, phase;
+        int page, phase, pen;
         const char* what;
     } cases[] = {
-        {1.0, 0, 0, "waveform, U1 bar chart"},
-        {1.0, 1, 0, "waveform, U1 table"},
-        {1.0, 0, 1, "phase diagram, U1 bar chart"},
-        {2.0, 0, 0, "waveform, U1 bar chart"},
-        {2.0, 1, 0, "waveform, U1 table"},
-        {2.0, 0, 1, "phase diagram, U1 bar chart"},
+        // The shipped settings draw traces 2 pixels wide; without a settings file, 3.
+        {1.0, 0, 0, 2, "waveform 2 px, U1 bar chart"},
+        {1.0, 1, 0, 2, "waveform 2 px, U1 table"},
+        {1.0, 0, 0, 1, "waveform 1 px, U1 bar chart"},
+        {1.0, 0, 0, 3, "waveform 3 px, U1 bar chart"},
+        {1.0, 0, 1, 2, "phase diagram, U1 bar chart"},
+        {2.0, 0, 0, 2, "waveform 2 px, U1 bar chart"},
+        {2.0, 1, 0, 2, "waveform 2 px, U1 table"},
+        {2.0, 0, 0, 1, "waveform 1 px, U1 bar chart"},
+        {2.0, 0, 0, 3, "waveform 3 px, U1 bar chart"},
+        {2.0, 0, 1, 2, "phase diagram, U1 bar chart"},
     };
     for (const auto& c : cases) {
-        const Result r = Time(1024, 768, c.ratio, c.page, c.phase, rounds);
+        const Result r = Time(1024, 768, c.ratio, c.page, c.phase, rounds, c.pen);
         std::printf("1024x768 x%.0f  %-28s %7.2f / %7.2f / %7.2f%s\n", c.ratio, c.what, r.median,
                     r.best, r.worst, c.ratio == 1.0 ? (r.median < 5.0 ? "  (goal < 5 ms: met)" : "  (goal < 5 ms: MISSED)") : "");
     }
