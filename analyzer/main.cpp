@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "analysis/HarmonicsCommand.h"
 #include "analyzer/AnalyzerState.h"
 #include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
@@ -12,8 +14,8 @@
 #include "analyzer/RenderCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
-#include "display/qt/QPainterCanvas.h"
 #include "analyzer/qt/OptionsFrame.h"
+#include "display/qt/QPainterCanvas.h"
 #include "settings/AnalyzerSettings.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
@@ -168,7 +170,9 @@ int main(int argc, char** argv)
             return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
-        std::cerr << "power-analyzer: the command \"" << cl.command << "\" is not available yet\n";
+        if (cl.command == "harmonics")
+            return analysis::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
+        std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";
         return 2;
     case analyzer::CommandLine::Action::RunWindow:
         break;

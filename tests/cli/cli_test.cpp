@@ -1,0 +1,79 @@
+// The program's own command line: each headless command reaches its code and
+// reports failures through its exit status.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "protocol/SamplingData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs power-analyzer (built beside this test) with the arguments; standard error
+// joins standard output.
+Result RunProgram(const std::string& args)
+{
+    const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "power-analyzer";
+    const std::string command = "QT_QPA_PLATFORM=offscreen '" + exe.string() + "' " + args + " 2>&1";
+    Result r{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        r.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace
+
+TEST(CommandLine, EachCommandRunsAndReportsFailure)
+{
+    const fs::path dir = fs::temp_directory_path() / ("cli-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "m.kqm3";
+    protocol::SamplingDataType m{};
+    m.N = 256;
+    m.U1Gene = 1.0f;
+    for (int i = 0; i < 512; ++i)
+        m.u1_Sampling[i] = static_cast<std::int16_t>(i % 2 ? 100 : -100);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(&m), sizeof m);
+    const std::string missing = (dir / "missing.kqm3").string();
+
+    struct Case {
+        std::string args;
+        int status;
+        std::string expected;  // found in the output
+    } cases[] = {
+        {"--version", 0, "power-analyzer "},
+        {"--help", 0, "power-analyzer measure --port PORT"},
+        {"harmonics '" + file.string() + "'", 0, "input,n,rms,percent\nU1,0,"},
+        {"harmonics '" + missing + "'", 1, "missing.kqm3"},
+        {"render '" + missing + "' --out '" + (dir / "x.png").string() + "'", 1, "missing.kqm3"},
+        {"render '" + file.string() + "' --out '" + (dir / "x.png").string() + "'", 0, ""},
+        {"measure", 2, "--port"},
+        {"--baud fast", 2, "--baud"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunProgram(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
+    }
+    EXPECT_GT(fs::file_size(dir / "x.png"), 1000u);
+    fs::remove_all(dir);
+}
