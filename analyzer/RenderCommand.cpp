@@ -96,15 +96,16 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
 
 void ApplyDefaultViewColours(display::DisplayControlType& dc)
 {
-    dc.BackgroundColor = 0x010200;
-    dc.ScaleColor = 0xC0C0C0;
-    dc.CH1_VoltageColor = 0x00D7FF;
-    dc.CH2_VoltageColor = 0x008000;
-    dc.CH3_VoltageColor = 0x0000FF;
-    dc.CH1_CurrentColor = 0xFFFF00;
-    dc.CH2_CurrentColor = 0xFF0000;
-    dc.CH3_CurrentColor = 0x00FF00;
-    dc.ZonghecanshuColor = 0x808000;
+    const display::DisplayControlType factory{};
+    dc.BackgroundColor = factory.BackgroundColor;
+    dc.ScaleColor = factory.ScaleColor;
+    dc.CH1_VoltageColor = factory.CH1_VoltageColor;
+    dc.CH2_VoltageColor = factory.CH2_VoltageColor;
+    dc.CH3_VoltageColor = factory.CH3_VoltageColor;
+    dc.CH1_CurrentColor = factory.CH1_CurrentColor;
+    dc.CH2_CurrentColor = factory.CH2_CurrentColor;
+    dc.CH3_CurrentColor = factory.CH3_CurrentColor;
+    dc.ZonghecanshuColor = factory.ZonghecanshuColor;
     dc.PenWidth = 1;
 }
 

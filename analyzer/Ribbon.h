@@ -30,7 +30,7 @@ inline constexpr RibbonButtonSpec kRibbonButtons[] = {
     {12, PageHelp, "Vexlo 主页", RibbonIcon::Home, false, true},
     {1, PageOptions, "仪器设置", RibbonIcon::InstrumentSettings, true, true},
     {2, PageOptions, "软件设置", RibbonIcon::SoftwareSettings, true, true},
-    {3, PageOptions, "记录设置", RibbonIcon::RecordSettings, true, true},
+    {3, PageOptions, "记录设置", RibbonIcon::RecordSettings, false, true},
     {13, PageOptions, "打印设置", RibbonIcon::PrintSettings, false, true},
     {22, PageMeasure, "", RibbonIcon::Open, true, true},
     {21, PageMeasure, "", RibbonIcon::Save, true, true},

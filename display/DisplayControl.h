@@ -10,15 +10,17 @@ struct DisplayControlType {
     std::uint16_t Second_level_menu = 0;
     std::uint16_t Page_0_Second_level = 1;  // Help: 1 About, 2 user manual
     std::uint16_t Page_1_Second_level = 0;  // Options: 0 instrument settings, 1 software settings
-    std::int32_t BackgroundColor = 0;       // colours are 0x00BBGGRR
-    std::int32_t ScaleColor = 0;
-    std::int32_t CH1_VoltageColor = 0;
-    std::int32_t CH2_VoltageColor = 0;
-    std::int32_t CH3_VoltageColor = 0;
-    std::int32_t CH1_CurrentColor = 0;
-    std::int32_t CH2_CurrentColor = 0;
-    std::int32_t CH3_CurrentColor = 0;
-    std::int32_t ZonghecanshuColor = 0;
+    // Colours are 0x00BBGGRR. They start as the settings page's factory colours, so
+    // the views are readable even before (or without) the settings being applied.
+    std::int32_t BackgroundColor = 0x010200;   // near-black
+    std::int32_t ScaleColor = 0xC0C0C0;        // silver
+    std::int32_t CH1_VoltageColor = 0x00D7FF;  // gold
+    std::int32_t CH2_VoltageColor = 0x008000;  // green
+    std::int32_t CH3_VoltageColor = 0x0000FF;  // red
+    std::int32_t CH1_CurrentColor = 0xFFFF00;  // cyan
+    std::int32_t CH2_CurrentColor = 0xFF0000;  // blue
+    std::int32_t CH3_CurrentColor = 0x00FF00;  // lime
+    std::int32_t ZonghecanshuColor = 0x808000; // teal
     bool Range_and_filter_display = false;
     bool PowerDisplay_Display = false;
     std::int32_t WaveWidth = 0;

@@ -18,16 +18,17 @@ struct ColorKey {
     std::int32_t display::DisplayControlType::*field;
     std::int32_t defaultColor;
 };
+constexpr display::DisplayControlType kFactory{};
 constexpr ColorKey kColorKeys[9] = {
-    {"Background", &display::DisplayControlType::BackgroundColor, 66048},
-    {"Scale", &display::DisplayControlType::ScaleColor, 12632256},
-    {"CH1_Voltage", &display::DisplayControlType::CH1_VoltageColor, 55295},
-    {"CH2_Voltage", &display::DisplayControlType::CH2_VoltageColor, 32768},
-    {"CH3_Voltage", &display::DisplayControlType::CH3_VoltageColor, 255},
-    {"CH1_Current", &display::DisplayControlType::CH1_CurrentColor, 16776960},
-    {"CH2_Current", &display::DisplayControlType::CH2_CurrentColor, 16711680},
-    {"CH3_Current", &display::DisplayControlType::CH3_CurrentColor, 65280},
-    {"Zonghecanshu", &display::DisplayControlType::ZonghecanshuColor, 8421376},
+    {"Background", &display::DisplayControlType::BackgroundColor, kFactory.BackgroundColor},
+    {"Scale", &display::DisplayControlType::ScaleColor, kFactory.ScaleColor},
+    {"CH1_Voltage", &display::DisplayControlType::CH1_VoltageColor, kFactory.CH1_VoltageColor},
+    {"CH2_Voltage", &display::DisplayControlType::CH2_VoltageColor, kFactory.CH2_VoltageColor},
+    {"CH3_Voltage", &display::DisplayControlType::CH3_VoltageColor, kFactory.CH3_VoltageColor},
+    {"CH1_Current", &display::DisplayControlType::CH1_CurrentColor, kFactory.CH1_CurrentColor},
+    {"CH2_Current", &display::DisplayControlType::CH2_CurrentColor, kFactory.CH2_CurrentColor},
+    {"CH3_Current", &display::DisplayControlType::CH3_CurrentColor, kFactory.CH3_CurrentColor},
+    {"Zonghecanshu", &display::DisplayControlType::ZonghecanshuColor, kFactory.ZonghecanshuColor},
 };
 
 constexpr int kAddressOutOfRangeText = 31;

@@ -99,6 +99,10 @@ TEST(MainForm, PortErrorIsShownAndTheRestOfStartUpSkipped)
     EXPECT_TRUE(f.skins.applied.empty());
     for (int n : {6, 4, 8, 10, 24})
         EXPECT_FALSE(f.form.SpeedButton(n).enabled()) << n;
+    // The settings were never applied, yet the views stay readable.
+    const auto& dc = f.state.DisplayControl;
+    for (auto colour : {dc.ScaleColor, dc.CH1_VoltageColor, dc.CH1_CurrentColor, dc.ZonghecanshuColor})
+        EXPECT_NE(colour, dc.BackgroundColor);
 }
 
 TEST(MainForm, FeedShowsOneFrameForEachPageAndSubPage)
