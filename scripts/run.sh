@@ -20,7 +20,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 link="$(mktemp -u /tmp/instrument-sim.XXXXXX)"
-"$bin/instrument-sim" --link "$link" --baud 115200 &
+# The simulator registers itself as COM7, the instrument's USB serial port, so the
+# analyzer's port search finds it as it finds the real instrument.
+"$bin/instrument-sim" --link "$link" --baud 115200 --register 7 &
 sim=$!
 trap 'kill $sim 2>/dev/null || true; wait $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
@@ -28,5 +30,5 @@ if [ ! -e "$link" ]; then
   echo "run.sh: the instrument simulator did not start" >&2
   exit 1
 fi
-echo "run.sh: simulated instrument on $link"
-"$bin/power-analyzer" --port "$link" --baud 115200
+echo "run.sh: simulated instrument on $link, registered as COM7"
+"$bin/power-analyzer" --port 7 --baud 115200
