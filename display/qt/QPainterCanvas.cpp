@@ -93,7 +93,7 @@ QPainterCanvas::~QPainterCanvas()
         painter_->end();
 }
 
-QPainter* QPainterCanvas::painter()
+QPainter* QPainterCanvas::beginPainting()
 {
     if (painter_)
         return painter_.get();
@@ -105,10 +105,28 @@ QPainter* QPainterCanvas::painter()
     return painter_.get();
 }
 
+QPainter* QPainterCanvas::painter()
+{
+    flushLines();
+    return beginPainting();
+}
+
+void QPainterCanvas::flushLines()
+{
+    if (pendingLines_.empty())
+        return;
+    if (QPainter* p = beginPainting()) {
+        p->setPen(MakePen(pendingPen_, pendingPen_.color));
+        p->drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
+    }
+    pendingLines_.clear();
+}
+
 void QPainterCanvas::endPainting() const
 {
     if (device_ || !painter_)
         return;
+    const_cast<QPainterCanvas*>(this)->flushLines();
     painter_->end();
     painter_.reset();
 }
@@ -138,11 +156,29 @@ const QFont& QPainterCanvas::qFont(const Font& font) const
     q.setItalic(font.style == FontStyle::Italic || font.style == FontStyle::BoldItalic);
     cachedQFont_ = q;
     cachedFont_ = font;
+    cachedMetrics_.reset();
     return cachedQFont_;
+}
+
+const QFontMetrics& QPainterCanvas::qFontMetrics(const Font& font) const
+{
+    const QFont& q = qFont(font);
+    if (!cachedMetrics_)
+        cachedMetrics_.emplace(q, device_ ? device_ : &image_);
+    return *cachedMetrics_;
 }
 
 void QPainterCanvas::drawLine(Point from, Point to, const Pen& pen, const Background& gaps)
 {
+    // Off-screen segments of a wide solid pen are collected. Not on a device: a
+    // printer's page may change between two calls.
+    if (!device_ && pen.style == PenStyle::Solid && pen.width > 1) {
+        if (!pendingLines_.empty() && !(pendingPen_ == pen))
+            flushLines();
+        pendingPen_ = pen;
+        pendingLines_.emplace_back(QPointF(from.X + 0.5, from.Y + 0.5), QPointF(to.X + 0.5, to.Y + 0.5));
+        return;
+    }
     QPainter* p = painter();
     if (!p)
         return;
@@ -249,25 +285,27 @@ void QPainterCanvas::drawText(int x, int y, const std::string& text, int angle, 
     QPainter* p = painter();
     if (!p)
         return;
-    const QFont& q = qFont(font);
-    const QFontMetrics metrics(q, device_ ? device_ : &image_);
+    const QFontMetrics& metrics = qFontMetrics(font);
     const QString s = QString::fromStdString(text);
-    p->save();
-    p->setFont(q);
-    p->translate(x, y);
-    if (angle != 0)
+    p->setFont(qFont(font));
+    if (angle != 0) {
+        p->save();
+        p->translate(x, y);
         p->rotate(-angle);
+        x = y = 0;
+    }
     if (background.opaque)
-        p->fillRect(QRect(0, 0, metrics.horizontalAdvance(s), metrics.height()),
+        p->fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
                     ToQColor(background.color));
     p->setPen(ToQColor(font.color));
-    p->drawText(QPointF(0, metrics.ascent()), s);
-    p->restore();
+    p->drawText(QPointF(x, y + metrics.ascent()), s);
+    if (angle != 0)
+        p->restore();
 }
 
 Size QPainterCanvas::measureText(const std::string& text, const Font& font) const
 {
-    const QFontMetrics metrics(qFont(font), device_ ? device_ : &image_);
+    const QFontMetrics& metrics = qFontMetrics(font);
     return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLineF>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/Canvas.h"
 
@@ -68,10 +71,18 @@ protected:
 private:
     enum class Shape { Rectangle, Ellipse };
 
-    // The painter, begun on first use; nullptr when there is nothing to paint on.
+    // The painter, begun on first use, with pending trace segments drawn first;
+    // nullptr when there is nothing to paint on.
     QPainter* painter();
+    QPainter* beginPainting();
     void endPainting() const;
+    // Consecutive segments of one wide solid pen are handed to the painter together:
+    // each is still stroked on its own (the same pixels), without the cost of setting
+    // up the painter for every one of a trace's thousands of segments.
+    void flushLines();
     const QFont& qFont(const Font& font) const;
+    // Metrics of the last font turned into a QFont.
+    const QFontMetrics& qFontMetrics(const Font& font) const;
     void drawShape(Shape shape, const Rect& box, const Pen& pen, const Brush& brush,
                    const Background& gaps);
 
@@ -82,9 +93,12 @@ private:
     mutable QImage image_;
     QPaintDevice* device_ = nullptr;
     mutable std::unique_ptr<QPainter> painter_;
+    std::vector<QLineF> pendingLines_;
+    Pen pendingPen_;
     // The last font turned into a QFont.
     mutable std::optional<Font> cachedFont_;
     mutable QFont cachedQFont_;
+    mutable std::optional<QFontMetrics> cachedMetrics_;
 };
 
 } // namespace display

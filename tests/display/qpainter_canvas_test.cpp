@@ -460,3 +460,41 @@ TEST_F(QtCanvas, SavesPngAtFullResolution)
     EXPECT_EQ(read.pixelColor(100, 50), QColor(0xFF, 0xD7, 0x00));
     EXPECT_FALSE(canvas.SavePng(QDir(dir.path()).filePath("no/such/folder/x.png").toStdString()));
 }
+
+// The segments of a wide pen that an off-screen surface hands to the painter
+// together cover exactly the pixels they cover one by one on a device, also across
+// a change of pen and a break in the trace.
+TEST_F(QtCanvas, WideTracesDrawnTogetherCoverTheSamePixelsAsOneByOne)
+{
+    const std::vector<Point> trace = {{3, 30}, {10, 5}, {17, 42}, {24, 20}, {31, 20},
+                                      {38, 8}, {45, 45}, {52, 25}, {59, 26}};
+    auto draw = [&](Canvas& c) {
+        c.setBrushColor(White);
+        c.FillRect({0, 0, 64, 50});
+        for (int width : {2, 3, 5}) {
+            c.setPenColor(width == 3 ? Red : Blue);
+            c.setPenWidth(width);
+            c.MoveTo(trace[0].X, trace[0].Y + width);
+            for (size_t i = 1; i < trace.size(); ++i) {
+                if (i == 5)
+                    c.MoveTo(trace[i].X, trace[i].Y + width + 1);
+                c.LineTo(trace[i].X, trace[i].Y + width);
+            }
+            if (width == 3)
+                c.FillRect({20, 20, 30, 30});  // drawn over the red trace, under the last blue one
+        }
+    };
+    for (double ratio : {1.0, 2.0}) {
+        QPainterCanvas together(64, 50, ratio);
+        draw(together);
+        QImage reference(qRound(64 * ratio), qRound(50 * ratio), QImage::Format_RGB32);
+        reference.setDevicePixelRatio(ratio);
+        reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
+        reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+        {
+            QPainterCanvas oneByOne(reference);
+            draw(oneByOne);
+        }
+        EXPECT_TRUE(together.image().convertToFormat(QImage::Format_RGB32) == reference) << "ratio " << ratio;
+    }
+}
