@@ -276,13 +276,13 @@ void TForm1::FormCreate()
 {
     Run(LoadLanguage);
     Initialize_Variable();
-    // An error while opening the port is shown, and the rest of start-up is skipped;
-    // the window still opens.
+    // An error while opening the port is shown; start-up goes on without the port, so
+    // the settings, the skin and a measurement file named on the command line still
+    // take effect.
     try {
         Run(Search_Communication_Port);
     } catch (const std::exception& e) {
         dialogs_.error(e.what());
-        return;
     }
     Run(Updata_Options);
     if (skins_ && Frame_Options_sComboBox2.itemIndex() >= 0)

@@ -86,7 +86,7 @@ TEST(MainForm, StartUpRunsItsStepsInOrderAndOpensThePort)
     EXPECT_TRUE(protocol::FrameCrcMatches(f.requests()[0].data(), f.requests()[0].size()));
 }
 
-TEST(MainForm, PortErrorIsShownAndTheRestOfStartUpSkipped)
+TEST(MainForm, PortErrorIsShownAndStartUpGoesOnWithoutThePort)
 {
     Fixture f;
     f.line->refuseOpen = serial::OpenError::NotFound;
@@ -95,11 +95,12 @@ TEST(MainForm, PortErrorIsShownAndTheRestOfStartUpSkipped)
     ASSERT_EQ(f.dialogs.messages.size(), 1u);
     EXPECT_EQ(f.dialogs.messages[0].kind, toolkit::ScriptedDialogs::Message::Error);
     EXPECT_NE(f.dialogs.messages[0].text.find("Can not connect the instrument!"), std::string::npos);
-    EXPECT_EQ(f.steps, (std::vector<std::string>{"language", "surfaces", "port"}));
-    EXPECT_TRUE(f.skins.applied.empty());
+    EXPECT_EQ(f.steps,
+              (std::vector<std::string>{"language", "surfaces", "port", "options", "file"}));
+    EXPECT_EQ(f.skins.applied, std::vector<std::string>{"Fusion"});
     for (int n : {6, 4, 8, 10, 24})
         EXPECT_FALSE(f.form.SpeedButton(n).enabled()) << n;
-    // The settings were never applied, yet the views stay readable.
+    // Before the settings are applied, the views are readable too.
     const auto& dc = f.state.DisplayControl;
     for (auto colour : {dc.ScaleColor, dc.CH1_VoltageColor, dc.CH1_CurrentColor, dc.ZonghecanshuColor})
         EXPECT_NE(colour, dc.BackgroundColor);
