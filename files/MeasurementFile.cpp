@@ -144,12 +144,12 @@ TMeasurementFile::TMeasurementFile(protocol::SamplingDataType& Sampling_Data,
 
 void TMeasurementFile::sSpeedButton21Click()
 {
-    const auto chosen = dialogs_.saveFile("", DialogFilter(SaveDialog1.Filter));
+    const auto chosen = dialogs_.saveFile("", DialogFilter(SaveDialog1.Filter), SaveDialog1.FileName);
     if (!chosen)
         return;
     const std::string name = WithMeasurementExtension(*chosen);
     SaveDialog1.FileName = name;
-    if (::access(name.c_str(), F_OK) == 0 && !dialogs_.question(dString_[18]))
+    if (::access(name.c_str(), F_OK) == 0 && !dialogs_.question(dString_[18], dString_[19]))
         return;
     WriteMeasurementFile(name, Sampling_Data_);
 }

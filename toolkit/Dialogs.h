@@ -14,11 +14,14 @@ public:
     virtual void information(const std::string& text) = 0;
     // Error box (error icon, OK button).
     virtual void error(const std::string& text) = 0;
-    // Question with Yes and No; true for Yes.
-    virtual bool question(const std::string& text) = 0;
+    // Question with Yes and No under the caption (the program's title when empty);
+    // true for Yes.
+    virtual bool question(const std::string& text, const std::string& caption = {}) = 0;
     // File dialogs; filter as "Description (*.ext)|..." lines joined by ";;". Empty when cancelled.
     virtual std::optional<std::string> openFile(const std::string& title, const std::string& filter) = 0;
-    virtual std::optional<std::string> saveFile(const std::string& title, const std::string& filter) = 0;
+    // initialName: the file name the save dialog starts with.
+    virtual std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
+                                                const std::string& initialName = {}) = 0;
     // Printer set-up; false when cancelled.
     virtual bool printerSetup() = 0;
 };

@@ -14,21 +14,24 @@ public:
     struct Message {
         enum Kind { Information, Error, Question } kind;
         std::string text;
+        std::string caption;
     };
 
-    void information(const std::string& text) override { messages.push_back({Message::Information, text}); }
-    void error(const std::string& text) override { messages.push_back({Message::Error, text}); }
-    bool question(const std::string& text) override
+    void information(const std::string& text) override { messages.push_back({Message::Information, text, {}}); }
+    void error(const std::string& text) override { messages.push_back({Message::Error, text, {}}); }
+    bool question(const std::string& text, const std::string& caption = {}) override
     {
-        messages.push_back({Message::Question, text});
+        messages.push_back({Message::Question, text, caption});
         return pop(answers, false);
     }
     std::optional<std::string> openFile(const std::string&, const std::string&) override
     {
         return pop(openNames, std::optional<std::string>{});
     }
-    std::optional<std::string> saveFile(const std::string&, const std::string&) override
+    std::optional<std::string> saveFile(const std::string&, const std::string&,
+                                        const std::string& initialName = {}) override
     {
+        saveInitialNames.push_back(initialName);
         return pop(saveNames, std::optional<std::string>{});
     }
     bool printerSetup() override { return pop(printerAnswers, false); }
@@ -37,6 +40,7 @@ public:
     std::deque<bool> answers;
     std::deque<std::optional<std::string>> openNames;
     std::deque<std::optional<std::string>> saveNames;
+    std::vector<std::string> saveInitialNames;  // what each save dialog started with
     std::deque<bool> printerAnswers;
 
 private:

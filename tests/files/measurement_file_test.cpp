@@ -105,6 +105,9 @@ TEST(MeasurementFile, SaveWritesTheRecordUnderTheSettledName)
         EXPECT_EQ(ReadAll(f.dir / name), Bytes(*f.current)) << name;
     EXPECT_FALSE(fs::exists(f.dir / "meas"));
     EXPECT_EQ(f.file.SaveDialog1.FileName, f.at("odd.kQm3.kqm3"));
+    // The dialog starts with "TestFile", then with the name last saved.
+    EXPECT_EQ(f.dialogs.saveInitialNames,
+              (std::vector<std::string>{"TestFile", f.at("meas.kqm3"), f.at("up.KQM3")}));
     EXPECT_TRUE(f.dialogs.messages.empty());
     // Saving changes neither the measurement nor the views.
     EXPECT_EQ(Bytes(*f.current), Bytes(*Patterned(1)));
@@ -126,6 +129,7 @@ TEST(MeasurementFile, OverwritingAsksFirstAndNoLeavesTheFileAlone)
     ASSERT_EQ(f.dialogs.messages.size(), 1u);
     EXPECT_EQ(f.dialogs.messages[0].kind, toolkit::ScriptedDialogs::Message::Question);
     EXPECT_EQ(f.dialogs.messages[0].text, f.dString[18]);
+    EXPECT_EQ(f.dialogs.messages[0].caption, f.dString[19]);
     EXPECT_EQ(ReadAll(f.dir / "meas.kqm3"), old);
     EXPECT_EQ(ReadAll(f.dir / "other.kqm3"), Bytes(*f.current));
 

@@ -38,9 +38,10 @@ void QtDialogs::error(const std::string& text)
     QMessageBox::critical(parent_, title_, MessageText(text));
 }
 
-bool QtDialogs::question(const std::string& text)
+bool QtDialogs::question(const std::string& text, const std::string& caption)
 {
-    return QMessageBox::question(parent_, title_, MessageText(text), QMessageBox::Yes | QMessageBox::No) ==
+    const QString title = caption.empty() ? title_ : Q(caption);
+    return QMessageBox::question(parent_, title, MessageText(text), QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
@@ -52,10 +53,11 @@ std::optional<std::string> QtDialogs::openFile(const std::string& title, const s
     return name.toStdString();
 }
 
-std::optional<std::string> QtDialogs::saveFile(const std::string& title, const std::string& filter)
+std::optional<std::string> QtDialogs::saveFile(const std::string& title, const std::string& filter,
+                                               const std::string& initialName)
 {
     // The program asks before overwriting, after it has settled the extension.
-    const QString name = QFileDialog::getSaveFileName(parent_, Q(title), QString(), Q(filter), nullptr,
+    const QString name = QFileDialog::getSaveFileName(parent_, Q(title), Q(initialName), Q(filter), nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty())
         return std::nullopt;

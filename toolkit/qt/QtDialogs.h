@@ -19,9 +19,10 @@ public:
 
     void information(const std::string& text) override;
     void error(const std::string& text) override;
-    bool question(const std::string& text) override;
+    bool question(const std::string& text, const std::string& caption = {}) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter) override;
-    std::optional<std::string> saveFile(const std::string& title, const std::string& filter) override;
+    std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
+                                        const std::string& initialName = {}) override;
     bool printerSetup() override;
 
     // The printer the set-up dialog configures; reports print on it.
