@@ -221,7 +221,11 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     } else {
         if (!lines_.empty() && !Trim(lines_.back()).empty())
             lines_.push_back({});
-        lines_.push_back("[" + CleanName(section) + "]");
+        // Built piece by piece: GCC 12 wrongly warns about "[" + std::string at -O3.
+        std::string header = "[";
+        header += CleanName(section);
+        header += ']';
+        lines_.push_back(std::move(header));
         lines_.push_back(CleanName(key) + "=" + Quote(value));
     }
     Save();
