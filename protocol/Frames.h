@@ -26,8 +26,10 @@ constexpr std::uint16_t Settings = 7000;
 constexpr std::uint16_t SettingsCount = 16;
 constexpr std::uint16_t SlaveScan = 8000;
 constexpr std::uint16_t ResponseSpeed = 8002;
+constexpr std::uint16_t Calibration = 7100;        // calibration values, 7100..7127
 constexpr std::uint16_t LinkRelease = 30000;
 constexpr std::uint16_t KeepAlive = 30001;
+constexpr std::uint16_t CalibrationCommand = 30005;
 } // namespace reg
 
 // Energy integral commands written to register 218.

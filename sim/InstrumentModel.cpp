@@ -7,23 +7,25 @@
 
 #include "protocol/ByteOrder.h"
 #include "protocol/Crc.h"
+#include "protocol/Frames.h"
 #include "sim/Measurement.h"
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint16_t kMeasurementRegister = 100;
-constexpr std::uint16_t kMeasurementRegisters = 3236;
-constexpr std::uint16_t kSettingsRegister = 7000;
-constexpr std::uint16_t kCalibrationRegister = 7100; // 7100..7127
-constexpr std::uint16_t kSlaveRegister = 8000;       // address and baud code
-constexpr std::uint16_t kSpeedRegister = 8002;
-constexpr std::uint16_t kIntegralRegister = 218;
-constexpr std::uint16_t kRecordingRegister = 5000;
-constexpr std::uint16_t kLinkReleaseRegister = 30000;
-constexpr std::uint16_t kKeepAliveRegister = 30001;
-constexpr std::uint16_t kWipeCalibrationRegister = 30005;
+// The registers the analyzer uses, as its frame builders name them.
+constexpr std::uint16_t kMeasurementRegister = protocol::reg::Measurement;
+constexpr std::uint16_t kMeasurementRegisters = protocol::reg::MeasurementCount;
+constexpr std::uint16_t kSettingsRegister = protocol::reg::Settings;
+constexpr std::uint16_t kCalibrationRegister = protocol::reg::Calibration;
+constexpr std::uint16_t kSlaveRegister = protocol::reg::SlaveScan; // address and baud code
+constexpr std::uint16_t kSpeedRegister = protocol::reg::ResponseSpeed;
+constexpr std::uint16_t kIntegralRegister = protocol::reg::EnergyIntegral;
+constexpr std::uint16_t kRecordingRegister = protocol::reg::Recording;
+constexpr std::uint16_t kLinkReleaseRegister = protocol::reg::LinkRelease;
+constexpr std::uint16_t kKeepAliveRegister = protocol::reg::KeepAlive;
+constexpr std::uint16_t kWipeCalibrationRegister = protocol::reg::CalibrationCommand;
 constexpr std::uint32_t kPacketSamples = 512;
 constexpr unsigned kMaxPointsPerCycle = 1024;
 
