@@ -81,13 +81,13 @@ struct RegisteredSimulator {
     fs::path log = dir.path / "sim.log";
     std::unique_ptr<Process> sim;
 
-    RegisteredSimulator()
+    explicit RegisteredSimulator(const std::vector<std::string>& extra = {})
     {
         setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
-        sim = std::make_unique<Process>(
-            std::vector<std::string>{(BinDir() / "instrument-sim").string(), "--register", "7", "--link",
-                                     (dir.path / "instrument").string(), "--steady", "--log", log.string()},
-            dir.path / "sim.out");
+        std::vector<std::string> args{(BinDir() / "instrument-sim").string(), "--register", "7", "--link",
+                                      (dir.path / "instrument").string(), "--steady", "--log", log.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim = std::make_unique<Process>(args, dir.path / "sim.out");
     }
     bool ready()
     {
@@ -137,6 +137,53 @@ TEST(DiscoveryEndToEnd, TheFormFindsOpensAndMeasuresOnTheRegisteredInstrument)
                         [&] { loop.wait(20); }));
     EXPECT_NE(std::memcmp(&before, &state.Sampling_Data, 6472), 0);
     form.SpeedButton(8).click();
+}
+
+// The form as the program sets it up, on COM7 with the instrument's rate.
+struct RegisteredForm {
+    TempDir program;
+    analyzer::RealTimeLoop loop;
+    toolkit::ScriptedDialogs dialogs;
+    analyzer::AnalyzerState state;
+    analyzer::TForm1 form{state, loop, dialogs};
+    std::unique_ptr<settings::AnalyzerSettings> options;
+
+    RegisteredForm()
+    {
+        WriteFile(program.path / "SysSet.ini", ReadFile(SourceDir() / "SysSet.ini"));
+        {
+            settings::IniFile ini((program.path / "SysSet.ini").string());
+            ini.WriteInteger("CommPort", "Port", 7);
+            ini.WriteInteger("Language", "Language", 2);
+        }
+        options = std::make_unique<settings::AnalyzerSettings>(
+            form, settings::Locations{(program.path / "SysSet.ini").string(), {}, (SourceDir() / "Language").string()},
+            nullptr);
+    }
+    bool waitFor(const std::function<bool()>& done, double seconds)
+    {
+        return WaitFor(done, seconds, [&] { loop.wait(20); });
+    }
+};
+
+// A USB unplug in the middle of a continuous measurement: the analyzer shows that the
+// device is gone, then that it is back, and goes on measuring by itself.
+TEST(DiscoveryEndToEnd, ContinuousMeasurementSurvivesAnUnplug)
+{
+    RegisteredSimulator sim({"--unplug-after", "4", "--unplug-for", "2"});
+    ASSERT_TRUE(sim.ready()) << ReadFile(sim.dir.path / "sim.out");
+    RegisteredForm f;
+    ASSERT_TRUE(f.options->AddSystemPortOverrides());
+    f.form.FormCreate();
+    ASSERT_EQ(f.state.CommPortType, 1);
+    f.form.SpeedButton(4).click();
+    auto panel0 = [&] { return f.form.sStatusBar1.panelText(0); };
+    ASSERT_TRUE(f.waitFor([&] { return panel0() == f.state.dString[29]; }, 10)) << panel0();
+    ASSERT_TRUE(f.waitFor([&] { return panel0() == f.state.dString[30]; }, 10)) << panel0();
+    const double back = f.state.Sampling_Data.TestTime;
+    EXPECT_TRUE(f.waitFor([&] { return f.state.Sampling_Data.TestTime != back; }, 5))
+        << "no measurement after the device came back";
+    f.form.SpeedButton(8).click();
 }
 
 TEST(DiscoveryEndToEnd, TheProgramStartedHeadlessSearchesAndOpensTheInstrumentsPort)
