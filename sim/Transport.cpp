@@ -1,5 +1,7 @@
 #include "sim/Transport.h"
 
+#include "protocol/Crc.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -157,12 +159,16 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
         while (!out.Busy() && !queue.empty() && now >= idleUntil && now >= queue.front().notBefore) {
             Pending p = std::move(queue.front());
             queue.pop_front();
+            // The CRC of the data bytes as built (after address, function and count, before
+            // the frame's own CRC), so a client's copy can be checked against what was sent.
+            const unsigned dataCrc =
+                p.bytes.size() >= 5 ? protocol::GetCRC(p.bytes.data() + 3, p.bytes.size() - 5) : 0;
             const auto outcome = faults.Apply(p.bytes);
             if (outcome == FaultInjector::Outcome::Dropped) {
-                Log("[%9.3f] tx %zu bytes: dropped (fault injection)", now, p.bytes.size());
+                Log("[%9.3f] tx %zu bytes, data crc %04X: dropped (fault injection)", now, p.bytes.size(), dataCrc);
                 continue;
             }
-            Log("[%9.3f] tx %zu bytes%s", now, p.bytes.size(),
+            Log("[%9.3f] tx %zu bytes, data crc %04X%s", now, p.bytes.size(), dataCrc,
                 outcome == FaultInjector::Outcome::Corrupted ? ": one bit flipped (fault injection)" : "");
             out.bytes = std::move(p.bytes);
             out.written = 0;

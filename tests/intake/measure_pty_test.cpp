@@ -1,6 +1,9 @@
 // The measure command against the real instrument-sim over a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +21,7 @@
 
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/RealTimeLoop.h"
+#include "protocol/Crc.h"
 #include "protocol/SamplingData.h"
 
 extern char** environ;
@@ -76,7 +80,9 @@ private:
 
 TEST(MeasureOverPty, TenBlocksIntactWhileEveryThirdReplyIsCorruptAndEveryFifthDropped)
 {
-    Simulator sim({"--steady", "--baud", "115200", "--corrupt-every", "3", "--drop-every", "5"});
+    const fs::path log = fs::temp_directory_path() / ("pa-intake-" + std::to_string(getpid()) + ".log");
+    Simulator sim({"--steady", "--baud", "115200", "--corrupt-every", "3", "--drop-every", "5", "--log",
+                   log.string()});
     ASSERT_TRUE(sim.started && fs::exists(sim.link)) << "instrument-sim did not start";
 
     analyzer::MeasureOptions o;
@@ -88,6 +94,17 @@ TEST(MeasureOverPty, TenBlocksIntactWhileEveryThirdReplyIsCorruptAndEveryFifthDr
     std::ostringstream out, err;
     ASSERT_EQ(analyzer::RunMeasure(o, env, out, err), 0) << err.str();
 
+    // The data CRCs of the measurement blocks the simulator sent unharmed.
+    std::set<std::string> sentWhole;
+    {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("tx 6477 bytes, data crc ");
+            if (at != std::string::npos && line.find("fault injection") == std::string::npos)
+                sentWhole.insert(line.substr(at + 24, 4));
+        }
+    }
+    ASSERT_GE(sentWhole.size(), 10u);
     const std::string printed = out.str();
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 10) << printed;
     for (int n = 1; n <= 10; ++n) {
@@ -102,5 +119,11 @@ TEST(MeasureOverPty, TenBlocksIntactWhileEveryThirdReplyIsCorruptAndEveryFifthDr
         EXPECT_NEAR(d.U1_Frequency, 50.0f, 0.01f) << n;
         EXPECT_NEAR(d.U2_rms, 230.0f, 5.0f) << n;
         EXPECT_NEAR(d.U3_rms, 230.0f, 5.0f) << n;
+        // Byte for byte a block the simulator sent whole (not one it corrupted or dropped).
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%04X",
+                      protocol::GetCRC(reinterpret_cast<const std::uint8_t*>(&d), protocol::kMeasurementBlockBytes));
+        EXPECT_NE(sentWhole.find(crc), sentWhole.end()) << n;
     }
+    fs::remove(log);
 }
