@@ -30,8 +30,10 @@ struct Link {
     // The record is packed: read its fields by value, never through a reference.
     std::int32_t MaxRx() const { return data.MaxRxByte; }
 
+    Link() { data.MaxRxByte = -1; }  // a value no request leaves behind
+
     FakePort port;
-    protocol::CommunicationType data{.MaxRxByte = -1};
+    protocol::CommunicationType data{};
     protocol::Communication comm{port, data};
 };
 
