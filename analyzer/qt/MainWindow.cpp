@@ -20,6 +20,7 @@
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/RibbonIcons.h"
 #include "toolkit/qt/Bindings.h"
+#include "toolkit/qt/Widgets.h"
 #include "toolkit/qt/Guard.h"
 
 namespace analyzer::qt {
@@ -31,14 +32,6 @@ namespace {
 constexpr int kRibbonHeight = 83;
 constexpr int kTabHeight = 24;
 constexpr int kTabWidth = 80;
-
-QFrame* Separator(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 } // namespace
 
@@ -109,7 +102,7 @@ QWidget* MainWindow::buildRibbon()
         b->setMinimumWidth(hasText ? 64 : 40);
         // Icon-only buttons and captioned ones form separate groups on a page.
         if (spec.page == lastPage && hasText != lastHadText && rows[spec.page]->count() > 0)
-            rows[spec.page]->addWidget(Separator(pages));
+            rows[spec.page]->addWidget(toolkit::qt::VerticalSeparator(pages));
         lastPage = spec.page;
         lastHadText = hasText;
         rows[spec.page]->addWidget(b);
@@ -134,7 +127,7 @@ QWidget* MainWindow::buildRibbon()
         tq::Bind(combo, *boxes[i]);
     }
     rows[PageRecord]->insertWidget(rows[PageRecord]->count() - 2, lists);
-    rows[PageRecord]->insertWidget(rows[PageRecord]->count() - 2, Separator(pages));
+    rows[PageRecord]->insertWidget(rows[PageRecord]->count() - 2, toolkit::qt::VerticalSeparator(pages));
 
     // The compact display switch sits on the Measure page (hidden in the form).
     auto* compact = new QCheckBox(pages->widget(PageMeasure));

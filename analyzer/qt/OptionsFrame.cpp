@@ -19,6 +19,7 @@
 
 #include "settings/Unit_Options.h"
 #include "toolkit/qt/Bindings.h"
+#include "toolkit/qt/Widgets.h"
 #include "toolkit/qt/Guard.h"
 
 namespace analyzer::qt {
@@ -209,14 +210,6 @@ QWidget* PrintColumn(QWidget* parent, settings::TFrame_Options& o)
     return column;
 }
 
-QFrame* Separator(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 void BuildOptionsFrame(QWidget* frame, settings::TFrame_Options& options)
@@ -224,9 +217,9 @@ void BuildOptionsFrame(QWidget* frame, settings::TFrame_Options& options)
     auto* outer = new QVBoxLayout(frame);
     auto* columns = new QHBoxLayout;
     columns->addWidget(CommunicationColumn(frame, options), 3);
-    columns->addWidget(Separator(frame));
+    columns->addWidget(toolkit::qt::VerticalSeparator(frame));
     columns->addWidget(DisplayColumn(frame, options), 4);
-    columns->addWidget(Separator(frame));
+    columns->addWidget(toolkit::qt::VerticalSeparator(frame));
     columns->addWidget(PrintColumn(frame, options), 3);
     outer->addLayout(columns, 1);
     auto* buttons = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "protocol/SamplingData.h"
+#include "tests/ProgramDir.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ struct Result {
 // joins standard output.
 Result RunProgram(const std::string& args)
 {
-    const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "power-analyzer";
+    const fs::path exe = test_support::BinDir() / "power-analyzer";
     const std::string command = "QT_QPA_PLATFORM=offscreen '" + exe.string() + "' " + args + " 2>&1";
     Result r{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");

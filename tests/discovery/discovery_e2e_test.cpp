@@ -2,6 +2,8 @@
 // USB serial port COM7 on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include "tests/ProgramDir.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,12 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-fs::path BinDir()
-{
-    if (const char* dir = std::getenv("PA_BIN_DIR"); dir && *dir)
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
+using test_support::BinDir;
 
 // A program running for the length of a test, its output in a file.
 class Process {

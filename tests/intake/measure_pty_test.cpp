@@ -1,6 +1,8 @@
 // The measure command against the real instrument-sim over a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include "tests/ProgramDir.h"
+
 #include <cstdio>
 #include <set>
 
@@ -30,13 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the programs are: PA_BIN_DIR, else beside this test.
-fs::path BinDir()
-{
-    if (const char* dir = std::getenv("PA_BIN_DIR"); dir && *dir)
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
+using test_support::BinDir;
 
 // instrument-sim on a link in a folder of its own, for the length of a test.
 class Simulator {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ProgramDir.h"
+
 #include "Frames.h"
 
 using namespace simtest;
@@ -28,14 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Where the programs are: PA_BIN_DIR, else beside this test (both land in <build>/bin).
-std::string BinDir()
-{
-    if (const char* dir = std::getenv("PA_BIN_DIR"); dir && *dir)
-        return dir;
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
+using test_support::BinDir;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -64,7 +59,7 @@ public:
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 1);
             dup2(fd, 2);
-            std::vector<std::string> all{BinDir() + "/instrument-sim"};
+            std::vector<std::string> all{(BinDir() / "instrument-sim").string()};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
             for (auto& a : all)
