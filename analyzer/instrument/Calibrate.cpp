@@ -71,7 +71,7 @@ TForm2::TForm2(const CalibrationLinks& links) : links_(links)
     Button11.OnClick = [this] { Button11Click(); };
     for (auto [button, step] : {std::pair{&Button28, -0.01}, std::pair{&Button29, 0.01}})
         button->OnClick = [this, step] {
-            Edit3.setText(FormatGeneral(static_cast<double>(SingleOf(Edit3, 0)) + step));
+            Edit3.setText(FormatGeneral(ValueOf(Edit3, 0) + step));
             Button3.click();
         };
 
@@ -89,14 +89,14 @@ TForm2::TForm2(const CalibrationLinks& links) : links_(links)
     Button35.OnClick = [this] { WriteCommand(kClearRegister, 255); };
 }
 
-float TForm2::SingleOf(const toolkit::Edit& edit, float fallback)
+double TForm2::ValueOf(const toolkit::Edit& edit, double fallback)
 {
     if (edit.text().empty())
         return fallback;
     const std::optional<double> v = ParseDecimal(edit.text());
     if (!v)
         throw std::invalid_argument("'" + edit.text() + "' is not a valid floating point value");
-    return static_cast<float>(*v);
+    return *v;
 }
 
 void TForm2::WriteSingle(std::uint16_t reg, float value)
@@ -122,19 +122,19 @@ void TForm2::OpenPortIfClosed()
 void TForm2::Button1Click()
 {
     OpenPortIfClosed();
-    WriteSingle(kVoltageRegister, SingleOf(Edit1, 1));
+    WriteSingle(kVoltageRegister, static_cast<float>(ValueOf(Edit1, 1)));
 }
 
 void TForm2::Button2Click()
 {
     OpenPortIfClosed();
-    WriteSingle(kCurrentRegister, SingleOf(Edit2, 1));
+    WriteSingle(kCurrentRegister, static_cast<float>(ValueOf(Edit2, 1)));
 }
 
 void TForm2::Button3Click()
 {
     OpenPortIfClosed();
-    WriteSingle(kPhaseRegister, PhaseToDelay(SingleOf(Edit3, 0)));
+    WriteSingle(kPhaseRegister, PhaseToDelay(ValueOf(Edit3, 0)));
 }
 
 void TForm2::Button4Click()

@@ -105,9 +105,9 @@ public:
 private:
     void WriteSingle(std::uint16_t reg, float value);
     void WriteCommand(std::uint16_t reg, std::uint16_t value);
-    // The edit's value as a single; `fallback` when empty. Raises std::invalid_argument
-    // with the number parser's message when the text is not a number.
-    static float SingleOf(const toolkit::Edit& edit, float fallback);
+    // The edit's value; `fallback` when empty. Raises std::invalid_argument with the
+    // number parser's message when the text is not a number.
+    static double ValueOf(const toolkit::Edit& edit, double fallback);
     void OpenPortIfClosed();
     void Preset(toolkit::Button& button, toolkit::Edit& edit, toolkit::Button& action);
 
