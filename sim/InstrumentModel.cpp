@@ -26,10 +26,11 @@ constexpr std::uint16_t kRecordingRegister = protocol::reg::Recording;
 constexpr std::uint16_t kLinkReleaseRegister = protocol::reg::LinkRelease;
 constexpr std::uint16_t kKeepAliveRegister = protocol::reg::KeepAlive;
 constexpr std::uint16_t kWipeCalibrationRegister = protocol::reg::CalibrationCommand;
+constexpr std::uint16_t kLockRegister = 7120;
 constexpr std::uint32_t kPacketSamples = 512;
 constexpr unsigned kMaxPointsPerCycle = 1024;
 
-enum ExceptionCode : std::uint8_t { IllegalFunction = 1, IllegalAddress = 2, IllegalValue = 3 };
+enum ExceptionCode : std::uint8_t { IllegalFunction = 1, IllegalAddress = 2, IllegalValue = 3, DeviceFailure = 4 };
 
 bool Inside(std::uint16_t reg, std::uint16_t count, std::uint16_t first, std::uint32_t registers)
 {
@@ -42,7 +43,7 @@ std::uint8_t BaudCode(unsigned rate) { return rate >= 115200 ? 1 : 0; }
 
 InstrumentModel::InstrumentModel(const InstrumentConfig& config)
     : config_(config), source_(config.source), rng_(config.seed), address_(config.address), baud_(config.baud),
-      settings_(DefaultSettings())
+      settings_(DefaultSettings()), calibrationLocked_(config.unlockValue.has_value())
 {
     settings_.Rs485Address = address_;
     settings_.Rs485Baudrate = BaudCode(baud_);
@@ -258,20 +259,48 @@ std::vector<Reply> InstrumentModel::Write(std::uint16_t reg, const std::uint8_t*
         note_ = "response speed " + std::to_string(responseSpeed_);
         return {};
     }
-    if (Inside(reg, static_cast<std::uint16_t>(n / 2), kCalibrationRegister, calibration_.size() / 2)) {
-        std::memcpy(calibration_.data() + 2 * (reg - kCalibrationRegister), data, n);
-        note_ = "calibration register " + std::to_string(reg) + " written";
+    if (Inside(reg, static_cast<std::uint16_t>(n / 2), kCalibrationRegister, calibration_.size() / 2) ||
+        (reg == kWipeCalibrationRegister && n == 2))
+        return CalibrationWrite(reg, data, n);
+    note_ = "write to unknown register " + std::to_string(reg);
+    return {{ExceptionReply(address_, 16, IllegalAddress)}};
+}
+
+// Calibration values and commands, behind the lock of register 7120. Accepted writes
+// get no answer, as the instrument's; a write while locked is refused with exception 4.
+std::vector<Reply> InstrumentModel::CalibrationWrite(std::uint16_t reg, const std::uint8_t* data, std::size_t n)
+{
+    const std::string what = "calibration register " + std::to_string(reg);
+    if (reg == kLockRegister && n == 2 && config_.unlockValue) {
+        const std::uint16_t value = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+        if (value == 0) {
+            calibrationLocked_ = true;
+            note_ = "calibration locked";
+            return {};
+        }
+        if (value != *config_.unlockValue) {
+            calibrationLocked_ = true;
+            note_ = "calibration unlock with a wrong value: refused, locked";
+            return {{ExceptionReply(address_, 16, IllegalValue)}};
+        }
+        calibrationLocked_ = false;
+        note_ = "calibration unlocked";
         return {};
     }
-    if (reg == kWipeCalibrationRegister && n == 2) {
+    if (calibrationLocked_) {
+        note_ = what + " write refused: calibration locked (exception 4)";
+        return {{ExceptionReply(address_, 16, DeviceFailure)}};
+    }
+    if (reg == kWipeCalibrationRegister) {
         wipeCommand_ = static_cast<std::uint16_t>(data[0] | data[1] << 8);
         if (wipeCommand_ == 255)
             calibration_.fill(0);
         note_ = "calibration command " + std::to_string(wipeCommand_);
         return {};
     }
-    note_ = "write to unknown register " + std::to_string(reg);
-    return {{ExceptionReply(address_, 16, IllegalAddress)}};
+    std::memcpy(calibration_.data() + 2 * (reg - kCalibrationRegister), data, n);
+    note_ = what + " written";
+    return {};
 }
 
 std::vector<Reply> InstrumentModel::AddressZero(const Bytes& frame, unsigned lineRate)

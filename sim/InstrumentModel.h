@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <random>
 
@@ -21,6 +22,10 @@ struct InstrumentConfig {
     bool noise = true;          // converter noise on the samples
     unsigned seed = 1;
     bool realTimeRecording = true; // packets no earlier than the instrument could have sampled them
+    // The calibration unlock value of register 7120. With one, calibration starts
+    // locked and its writes are refused until the value is written; without one it
+    // is always open.
+    std::optional<std::uint8_t> unlockValue;
 };
 
 // The energy integral run by register 218 (1 start, 2 stop, 3 clear).
@@ -49,6 +54,7 @@ public:
     bool Recording() const { return stream_.active; }
     // Bytes of a calibration register area as last written (7100..7127).
     const std::array<std::uint8_t, 56>& CalibrationBytes() const { return calibration_; }
+    bool CalibrationLocked() const { return calibrationLocked_; }
 
     // Defaults of a new instrument's measuring set-up.
     static protocol::Instrument_SetDataType DefaultSettings();
@@ -70,6 +76,7 @@ private:
     std::vector<Reply> Read(std::uint16_t reg, std::uint16_t count, double now);
     std::vector<Reply> Write(std::uint16_t reg, const std::uint8_t* data, std::size_t length, double now);
     std::vector<Reply> StartRecording(const Bytes& frame, double now);
+    std::vector<Reply> CalibrationWrite(std::uint16_t reg, const std::uint8_t* data, std::size_t n);
     std::vector<Reply> AddressZero(const Bytes& frame, unsigned lineRate);
     Reply Acknowledge(std::uint8_t from, std::uint16_t code) const;
     Reply ReadReply(const std::uint8_t* data, std::size_t bytes) const;
@@ -88,6 +95,7 @@ private:
     bool linkHeld_ = false;
     std::array<std::uint8_t, 56> calibration_{};
     std::uint16_t wipeCommand_ = 0; // last value written to 30005
+    bool calibrationLocked_ = false;
     Stream stream_;
 };
 

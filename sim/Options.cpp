@@ -91,6 +91,13 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
              return ToDouble(v, o.instrument.source.phaseShiftDeg) && std::fabs(o.instrument.source.phaseShiftDeg) <= 180;
          }},
         {"--seed", count(o.instrument.seed, 0xFFFFFFFFul)},
+        {"--unlock-value", [&](const std::string& v) {
+             unsigned long x = 0;
+             if (!ToUnsigned(v, 255, x) || x == 0)
+                 return false;
+             o.instrument.unlockValue = static_cast<std::uint8_t>(x);
+             return true;
+         }},
         {"--slaves", [&](const std::string& v) { return ParseAddressList(v, o.slaves); }},
         {"--drop-every", count(o.faults.dropEvery, 1000000)},
         {"--corrupt-every", count(o.faults.corruptEvery, 1000000)},
@@ -177,6 +184,11 @@ Instrument (default mode):
   --seed N             seed of the converter noise (default 1)
   --fast-recording     stream recording packets back to back instead of at the
                        pace the samples would be taken
+  --unlock-value N     the calibration unlock value (1..255): calibration starts
+                       locked, writes to its registers (7100..7127, 30005) are
+                       refused with exception 4 until N is written to 7120, and
+                       writing 0 there locks it again; without this option
+                       calibration is always open
 
 Modbus bus (for the recorder):
   --bus                serve bus slaves instead of the instrument; each slave is

@@ -369,3 +369,33 @@ TEST(InstrumentModel, EnergyIntegralStartsStopsAndClears)
     EXPECT_EQ(b->dTime, 10u);
     EXPECT_NEAR(b->KWH * 3.6e6, power * 10, power * 10 * 0.02);
 }
+
+TEST(InstrumentModel, CalibrationWritesAreRefusedWhileLocked)
+{
+    sim::InstrumentConfig config = SteadyConfig();
+    config.unlockValue = 0x5A;
+    sim::InstrumentModel model(config);
+    EXPECT_TRUE(model.CalibrationLocked());
+    const Bytes reference = BytesOf(220.05f);
+    const auto refused = [&](const Bytes& request) {
+        const auto replies = model.HandleFrame(request, 0, 0);
+        return replies.size() == 1 && replies[0].bytes.size() == 5 && replies[0].bytes[1] == 0x90 &&
+               replies[0].bytes[2] == 4;
+    };
+    EXPECT_TRUE(refused(WriteFrame(1, 7100, reference)));
+    EXPECT_TRUE(refused(WriteFrame(1, 30005, {0xff, 0})));
+    EXPECT_NE(model.LastNote().find("locked"), std::string::npos);
+    // A wrong value is refused and the lock stays.
+    EXPECT_EQ(Only(model.HandleFrame(WriteFrame(1, 7120, {0x5B, 0}), 0, 0))[2], 3);
+    EXPECT_TRUE(model.CalibrationLocked());
+
+    EXPECT_TRUE(model.HandleFrame(WriteFrame(1, 7120, {0x5A, 0}), 0, 0).empty());
+    EXPECT_FALSE(model.CalibrationLocked());
+    EXPECT_TRUE(model.HandleFrame(WriteFrame(1, 7100, reference), 0, 0).empty());
+    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), model.CalibrationBytes().begin()));
+
+    EXPECT_TRUE(model.HandleFrame(WriteFrame(1, 7120, {0, 0}), 0, 0).empty());
+    EXPECT_TRUE(refused(WriteFrame(1, 7108, reference)));
+    // Settings are not behind the calibration lock.
+    EXPECT_EQ(Only(model.HandleFrame(WriteFrame(1, 7000, Bytes(28, 0)), 0, 0))[1], 9);
+}
