@@ -6,7 +6,7 @@
 namespace analyzer {
 
 namespace {
-const std::set<std::string> kCommands = {"harmonics", "measure", "render"};
+const std::set<std::string> kCommands = {"harmonics", "measure", "render", "settings"};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -74,6 +74,12 @@ std::string UsageText()
            "      voltages, currents, total active power and frequency of each.\n"
            "  power-analyzer render FILE.kqm3 --out FILE.png [--size WxH] [--phase] [--page N]\n"
            "      Draws the live view of a measurement file into a PNG picture, no window.\n"
+           "  power-analyzer settings --port PORT [--baud RATE] [--address A]\n"
+           "                          [--set Field=value ...]\n"
+           "      Prints the instrument's measuring set-up, one Field=value a line; with\n"
+           "      --set checks the values as the settings page does, writes them, waits\n"
+           "      for the instrument's acknowledgement and prints what it now holds\n"
+           "      (power-analyzer settings --help lists the fields).\n"
            "  power-analyzer --help | --version\n"
            "\n"
            "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";

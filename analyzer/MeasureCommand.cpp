@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "analyzer/CommandPort.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/RealTimeLoop.h"
 #include "serial/PortMap.h"
@@ -21,60 +22,6 @@ constexpr int kNoBlockTimeoutMs = 10000;
 constexpr int kWaitStepMs = 10;
 constexpr int kStopButton = 8;
 constexpr int kContinuousButton = 4;
-
-// Message boxes of a run without a window go to the error stream; questions are
-// answered No and file dialogs cancelled.
-class StreamDialogs : public toolkit::Dialogs {
-public:
-    explicit StreamDialogs(std::ostream& err) : err_(err) {}
-    void information(const std::string& text) override { err_ << "power-analyzer measure: " << text << "\n"; }
-    void error(const std::string& text) override { err_ << "power-analyzer measure: " << text << "\n"; }
-    bool question(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
-    {
-        return {};
-    }
-    bool printerSetup() override { return false; }
-
-private:
-    std::ostream& err_;
-};
-
-bool ParseInt(const std::string& text, int& value)
-{
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
-// The port number of "7" or "COM7"; 0 when the text is a device path instead.
-int PortNumberOf(const std::string& port)
-{
-    const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
-    int n = 0;
-    if (digits.empty() || !ParseInt(digits, n))
-        return 0;
-    return n;
-}
-
-std::optional<serial::TBaudRate> RateOf(int baud)
-{
-    for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
-        const auto rate = static_cast<serial::TBaudRate>(r);
-        if (serial::BaudRateValue(rate) == baud)
-            return rate;
-    }
-    return std::nullopt;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 void PrintMeasurement(std::ostream& out, int n, const protocol::SamplingDataType& d)
 {
@@ -124,9 +71,7 @@ bool ParseMeasureOptions(const std::vector<std::string>& args, MeasureOptions& o
             int n = 0;
             const bool number = ParseInt(v, n);
             if (a == "--baud" && (!number || !RateOf(n))) {
-                error = "--baud: " + v +
-                        " is not one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, "
-                        "38400, 56000, 57600, 76800, 115200, 230400";
+                error = "--baud: " + v + " is not one of " + kRatesText;
                 return false;
             }
             if (a == "--address" && (!number || n < 1 || n > 247)) {
@@ -156,43 +101,12 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
 {
     const std::string prefix = "power-analyzer measure: ";
     AnalyzerState state;
-    StreamDialogs dialogs(err);
+    StreamDialogs dialogs(err, "power-analyzer measure: ");
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
 
-    // The port: a COM number through the port map, or a device path as given.
-    int number = PortNumberOf(options.port);
-    std::string path;
-    if (number != 0) {
-        if (!serial::ComPortFromNumber(number)) {
-            err << prefix << "COM numbers run from 1 to 255, not " << number << "\n";
-            return 1;
-        }
-        if (env.paths) {
-            path = env.paths(number);
-        } else {
-            serial::PortMap map;
-            map.AddOverridesFromEnvironment();
-            path = map.DevicePath(number);
-        }
-        if (path.empty()) {
-            err << prefix << "COM" << number << " is not mapped to any device\n";
-            return 1;
-        }
-    } else {
-        number = 1;
-        path = options.port;
-    }
-    form.Comm1.SetCommPort(*serial::ComPortFromNumber(number));
-    form.Comm1.SetPathResolver([path](int) { return path; });
-    form.Comm1.SetBaudRate(*RateOf(options.baud));
-    state.InstrumentAddress = static_cast<std::uint8_t>(options.address);
-
-    try {
-        form.OpenInstrumentPort();
-    } catch (const serial::ECommError& e) {
-        err << prefix << "cannot open " << path << ": " << Trimmed(e.what()) << "\n";
+    const std::string path = OpenCommandPort(form, options.port, options.baud, options.address, env, err, prefix);
+    if (path.empty())
         return 1;
-    }
 
     int taken = 0;
     bool writeFailed = false;

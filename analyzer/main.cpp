@@ -12,6 +12,7 @@
 #include "analyzer/MainForm.h"
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/RenderCommand.h"
+#include "analyzer/SettingsCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
 #include "analyzer/qt/OptionsFrame.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
             return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "settings")
+            return analyzer::RunSettingsCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "harmonics")
             return analysis::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";
