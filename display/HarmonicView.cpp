@@ -180,7 +180,10 @@ void DisplayHarmonicWave(Canvas& CanvasPIC, Rect myRect, const DisplayControlTyp
     // The brush the refresh filled the surface with: dotted-line gaps in the background.
     c.setBrushColor(d.BackgroundColor);
 
-    // Page check boxes.
+    // Page check boxes, transparent text. Each box's fill then sets a new brush, after
+    // which text is drawn on the brush colour again (the canvas's brush rule), so the
+    // check mark sits on an opaque cell of the page colour, as on the waveform header.
+    c.SetTransparentText();
     c.setFontStyle(FontStyle::Plain);
     c.setFontSize(d.Font1);
     const int h = c.fontHeight();
@@ -191,7 +194,6 @@ void DisplayHarmonicWave(Canvas& CanvasPIC, Rect myRect, const DisplayControlTyp
         c.setBrushColor(HarmonicPageColor(d, k));
         c.FillRect(box);
         if (k == page) {
-            c.SetTransparentText();
             c.setFontColor(0x000000);
             c.TextOut(box.Left, tickY, "\u221A ");
             c.setFontColor(d.BackgroundColor);

@@ -87,7 +87,8 @@ TEST(HarmonicView, CheckBoxesMarkTheSelectedPage)
                 ASSERT_NE(tick, nullptr);
                 EXPECT_EQ(tick->text, "\u221A ");
                 EXPECT_EQ(tick->font.color, 0x000000);
-                EXPECT_FALSE(tick->background.opaque);
+                // On the page colour the box's fill left as the brush, as on the waveform header.
+                EXPECT_EQ(tick->background, (Background{true, HarmonicPageColor(Settings(), k)}));
             } else {
                 EXPECT_EQ(tick, nullptr) << k;
             }

@@ -252,6 +252,7 @@ TEST(WaveformView, HeaderBrandAndSelectorBoxes)
             ASSERT_NE(tick, nullptr);
             EXPECT_EQ(tick->text, "\u221A ");
             EXPECT_EQ(tick->font.color, Scale);
+            EXPECT_EQ(tick->background, (Background{true, b.color}));
         } else {
             EXPECT_EQ(tick, nullptr);
         }
