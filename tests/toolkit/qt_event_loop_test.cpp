@@ -1,0 +1,72 @@
+// The Qt event loop keeps the toolkit's timer contract.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <vector>
+
+#include "toolkit/Timer.h"
+#include "toolkit/qt/QtEventLoop.h"
+
+namespace {
+
+// Pumps Qt's events until `done` or the limit (generous: only lower bounds on time
+// are asserted, a busy machine may be late but a timer is never early).
+void PumpUntil(const std::function<bool()>& done, int limitMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST(QtEventLoop, KeepsTheTimerContract)
+{
+    int argc = 1;
+    char name[] = "qt_event_loop_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    toolkit::qt::QtEventLoop loop;
+    QElapsedTimer clock;
+
+    // Enabling starts a fresh interval and keeps the interval set.
+    toolkit::Timer timer(loop, 60, false);
+    std::vector<qint64> fired;
+    timer.OnTimer = [&] { fired.push_back(clock.elapsed()); };
+    clock.start();
+    timer.setEnabled(true);
+    EXPECT_EQ(timer.interval(), 60);
+    PumpUntil([&] { return fired.size() >= 2; });
+    ASSERT_GE(fired.size(), 2u);
+    EXPECT_GE(fired[0], 55);
+    EXPECT_GE(fired[1] - fired[0], 50);
+
+    // Changing the interval of a running timer restarts it from the change.
+    timer.setEnabled(false);
+    fired.clear();
+    timer.setInterval(200);
+    timer.setEnabled(true);
+    clock.restart();
+    PumpUntil([&] { return clock.elapsed() >= 120; });
+    timer.setInterval(150);
+    PumpUntil([&] { return !fired.empty(); });
+    ASSERT_FALSE(fired.empty());
+    EXPECT_GE(fired[0], 120 + 145) << "fired on the old interval";
+
+    // A handler that disables its own timer makes it one-shot.
+    int runs = 0;
+    toolkit::Timer once(loop, 20, false);
+    once.OnTimer = [&] {
+        ++runs;
+        once.setEnabled(false);
+    };
+    timer.setEnabled(false);
+    once.setEnabled(true);
+    clock.restart();
+    PumpUntil([&] { return clock.elapsed() >= 200; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(once.enabled());
+}
