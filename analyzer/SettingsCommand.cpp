@@ -181,7 +181,8 @@ int RunSettings(const SettingsOptions& options, const std::array<std::string, 51
     return 0;
 }
 
-int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int RunSettingsCommand(const std::vector<std::string>& args, const settings::Locations& files, std::ostream& out,
+                       std::ostream& err)
 {
     for (const auto& a : args)
         if (a == "--help" || a == "-h") {
@@ -195,7 +196,6 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, 
         return 2;
     }
     // The messages in the configured language, as the window shows them.
-    const settings::Locations files = settings::FindLocations(settings::LocationInputs::FromEnvironment());
     const settings::IniFile ini(files.settingsFile, files.settingsDefaults);
     int language = settings::English;
     try {

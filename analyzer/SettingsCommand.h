@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzer/MeasureCommand.h"
+#include "settings/Locations.h"
 
 namespace analyzer {
 
@@ -31,7 +32,9 @@ int RunSettings(const SettingsOptions& options, const std::array<std::string, 51
 
 // The command as main() runs it: parses, loads the texts of the configured language
 // and runs on the real clock.
-int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// files: where SysSet.ini and the language files are.
+int RunSettingsCommand(const std::vector<std::string>& args, const settings::Locations& files, std::ostream& out,
+                       std::ostream& err);
 
 std::string SettingsUsage();
 

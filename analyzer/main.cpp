@@ -175,7 +175,9 @@ int main(int argc, char** argv)
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "settings")
-            return analyzer::RunSettingsCommand(cl.arguments, std::cout, std::cerr);
+            return analyzer::RunSettingsCommand(
+                cl.arguments, settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder)),
+                std::cout, std::cerr);
         if (cl.command == "harmonics")
             return analysis::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";
