@@ -87,6 +87,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
 
     Frame_Test.Ribbon = &sPageControl2;
     Frame_Test.Instrument_SetData = &state.Instrument_SetData;
+    Frame_Test.Dates = &loop.dateFormats();
     Initialize_Test_Form = [this] { Frame_Test.Initialize_Test_Form(); };
     RefreshLiveView = [this] { Frame_Test.Refresh(); };
 }

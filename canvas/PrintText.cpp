@@ -119,15 +119,11 @@ void PrintText(Canvas& Target, int x, int y, float Data, const std::string& Unit
     Target.TextOut(x, y, PrintText(Data, UnitStr, StrLength, aRate, bRate));
 }
 
-std::string TestTimeStatusText(double TestTime)
+std::string TestTimeStatusText(double TestTime, const toolkit::DateFormats& dates)
 {
     if (!std::isfinite(TestTime) || std::fabs(TestTime) > 3.0e6)
         return "Test Time: ";
-    const toolkit::DateTimeFields f = toolkit::DecodeDateTime(TestTime);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day,
-                  f.hour, f.minute, f.second);
-    return std::string("Test Time: ") + buffer;
+    return "Test Time: " + dates.DateTime(TestTime);
 }
 
 std::string TimestampStatusText(float Time_Stamp)

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "canvas/Canvas.h"
+#include "toolkit/DateFormats.h"
 
 // Value texts shared by the views, the reports and the status bar.
 
@@ -41,9 +42,11 @@ void PrintText(Canvas& Target, int x, int y, float Data, const std::string& Unit
                int StrLength, float aRate, float bRate);
 
 // Status bar texts of a refresh: "Test Time: " with the local date and time of the
-// measurement (TestTime, days since 1899-12-30) as "yyyy-mm-dd hh:mm:ss", and
-// "Timestamp:" with the shortest text of the instrument's time stamp.
-std::string TestTimeStatusText(double TestTime);
+// measurement (TestTime, days since 1899-12-30) in the user's date-time form (ISO,
+// "yyyy-mm-dd hh:mm:ss", by default), and "Timestamp:" with the shortest text of the
+// instrument's time stamp.
+std::string TestTimeStatusText(double TestTime,
+                               const toolkit::DateFormats& dates = toolkit::IsoDateFormats());
 std::string TimestampStatusText(float Time_Stamp);
 
 } // namespace canvas

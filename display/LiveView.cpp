@@ -132,7 +132,7 @@ void TFrame_Test::Refresh()
         for (toolkit::PaintBox* box : {&PaintBox1, &PaintBox4, &PaintBox2})
             box->invalidate();
     }
-    sStatusBar1_.setPanelText(2, TestTimeStatusText(data.TestTime));
+    sStatusBar1_.setPanelText(2, TestTimeStatusText(data.TestTime, *Dates));
     sStatusBar1_.setPanelText(4, TimestampStatusText(data.Time_Stamp));
 }
 

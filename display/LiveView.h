@@ -8,6 +8,7 @@
 #include "protocol/InstrumentSettings.h"
 #include "protocol/SamplingData.h"
 #include "toolkit/Controls.h"
+#include "toolkit/DateFormats.h"
 
 namespace display {
 
@@ -48,6 +49,8 @@ public:
     // The instrument's measuring set-up for the parameter table's footer (PT, CT, stop
     // time); without it the footer shows a set-up not yet read.
     const protocol::Instrument_SetDataType* Instrument_SetData = nullptr;
+    // How the status bar writes the measurement's date and time.
+    const toolkit::DateFormats* Dates = &toolkit::IsoDateFormats();
 
     // The frame's size and the main window's width, kept current by the window.
     void SetFrameSize(int width, int height);

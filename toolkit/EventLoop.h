@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "toolkit/DateFormats.h"
+
 namespace toolkit {
 
 class Timer;
@@ -26,6 +28,9 @@ public:
 
     // A clock for measuring intervals, in milliseconds.
     virtual std::int64_t monotonicMs() const = 0;
+
+    // How the user writes dates (ISO 8601 unless the back end knows the user's locale).
+    virtual const DateFormats& dateFormats() const { return IsoDateFormats(); }
 };
 
 // Days since 1899-12-30 for a calendar date and time of day.

@@ -120,11 +120,8 @@ void TFrame_Options::Updata_Options()
     sEdit2.setText(ini.ReadString("Print", "Project", "2"));
     sEdit3.setText(ini.ReadString("Print", "Organization", "2"));
     sEdit4.setText(ini.ReadString("Print", "Operator", "2"));
-    // Today's date, year first, as it reads the same in every language.
-    const toolkit::DateTimeFields today = toolkit::DecodeDateTime(form_.loop().now());
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", today.year, today.month, today.day);
-    sEdit5.setText(date);
+    // Today's date in the user's short date form.
+    sEdit5.setText(form_.loop().dateFormats().ShortDate(form_.loop().now()));
     form_.Timer_UpdataDisplay.setEnabled(true);
 }
 

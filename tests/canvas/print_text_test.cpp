@@ -86,6 +86,12 @@ TEST(ValueTexts, StatusPanelTexts)
     EXPECT_EQ(TestTimeStatusText(toolkit::EncodeDateTime(2026, 12, 13, 9, 5, 7)),
               "Test Time: 2026-12-13 09:05:07");
     EXPECT_EQ(TestTimeStatusText(std::nan("")), "Test Time: ");
+    // In the user's form where the window knows it.
+    struct Dotted : toolkit::DateFormats {
+        std::string DateTime(double) const override { return "13.12.26 09:05:07"; }
+    } dotted;
+    EXPECT_EQ(TestTimeStatusText(toolkit::EncodeDateTime(2026, 12, 13, 9, 5, 7), dotted),
+              "Test Time: 13.12.26 09:05:07");
     EXPECT_EQ(TimestampStatusText(12.5f), "Timestamp:12.5");
     EXPECT_EQ(TimestampStatusText(0.1f), "Timestamp:0.1");
 }

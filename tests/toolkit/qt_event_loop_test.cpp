@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "toolkit/Timer.h"
+#include "toolkit/EventLoop.h"
+#include "toolkit/qt/QtDateFormats.h"
 #include "toolkit/qt/QtEventLoop.h"
 
 namespace {
@@ -69,4 +71,18 @@ TEST(QtEventLoop, KeepsTheTimerContract)
     PumpUntil([&] { return clock.elapsed() >= 200; });
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(once.enabled());
+}
+
+TEST(QtDateFormats, FollowTheLocaleAndKeepIsoWhereItHasNoForms)
+{
+    const double when = toolkit::EncodeDateTime(2026, 12, 13, 9, 5, 7);
+    const toolkit::qt::QtDateFormats german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(german.ShortDate(when), "13.12.26");
+    EXPECT_EQ(german.DateTime(when), "13.12.26 09:05:07");
+    const toolkit::qt::QtDateFormats c(QLocale::c());
+    EXPECT_EQ(c.ShortDate(when), "2026-12-13");
+    EXPECT_EQ(c.DateTime(when), "2026-12-13 09:05:07");
+    const toolkit::qt::QtDateFormats chinese(QLocale(QLocale::Chinese, QLocale::China));
+    EXPECT_NE(chinese.DateTime(when).find("2026"), std::string::npos) << chinese.DateTime(when);
+    EXPECT_EQ(chinese.DateTime(when).find("GMT"), std::string::npos) << chinese.DateTime(when);
 }

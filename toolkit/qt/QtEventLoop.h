@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "toolkit/EventLoop.h"
+#include "toolkit/qt/QtDateFormats.h"
 
 namespace toolkit::qt {
 
@@ -21,10 +22,12 @@ public:
     void processEvents() override;
     double now() const override;
     std::int64_t monotonicMs() const override;
+    const DateFormats& dateFormats() const override { return dates_; }
 
 private:
     std::map<Timer*, std::unique_ptr<QTimer>> timers_;
     QElapsedTimer clock_;
+    QtDateFormats dates_;
 };
 
 } // namespace toolkit::qt
