@@ -20,8 +20,11 @@ struct Caption {
 
 } // namespace
 
-TForm2::TForm2(const CalibrationLinks& links) : links_(links)
+TForm2::TForm2(const CalibrationLinks& links) : Form(links.Form), links_(links)
 {
+    Form.setCaption(kCaption);
+    Form.SetClientSize(kWidth, kHeight);
+    Form.Hide();
     const Caption captions[] = {
         {GroupBox1, "电压校准"}, {Button1, "校准"},      {Button12, "500"},       {Button13, "220"},
         {Button14, "110"},       {Button15, "75"},       {Button16, "35"},        {Button31, "清除量程延迟"},

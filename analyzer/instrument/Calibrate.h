@@ -21,6 +21,7 @@ namespace analyzer::instrument {
 
 // What the calibration window drives besides its own controls.
 struct CalibrationLinks {
+    toolkit::Window& Form;         // the window, created hidden and shown without being modal
     protocol::Communication& Link; // writes go to Link.InstrumentAddress
     serial::TComm& Comm1;          // opened by the reference buttons when closed
     const protocol::SamplingDataType& Sampling_Data;
@@ -50,6 +51,7 @@ public:
     static constexpr const char* kCaption = "Form2";
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 329;
+    toolkit::Window& Form;
 
     // Voltage group.
     toolkit::Control GroupBox1{"Form2.GroupBox1"};

@@ -62,7 +62,7 @@ struct InstrumentFixture {
                                                           form.Comm1, loop, dialogs, form.sStatusBar1,
                                                           form.sComboBox3, form.sComboBox4}};
     std::optional<std::uint8_t> unlockValue;
-    analyzer::instrument::TForm2 calibration{{form.Link, form.Comm1, state.Sampling_Data, dialogs,
+    analyzer::instrument::TForm2 calibration{{form.Form2, form.Link, form.Comm1, state.Sampling_Data, dialogs,
                                               [this] { return unlockValue; }, frame.sButton3, frame.sButton2,
                                               form.SpeedButton(6), form.SpeedButton(4), form.SpeedButton(8)}};
     std::vector<Sent> sent;

@@ -144,3 +144,17 @@ TEST(Calibration, RestoreDefaultsWritesTheSettingsFramesDefaultsAndTheTestButton
     ASSERT_FALSE(f.sent.empty());
     EXPECT_EQ(f.sent[0].reg(), 100);
 }
+
+TEST(Calibration, TheWindowIsCreatedHiddenAndShownByTheHiddenRibbonButton)
+{
+    InstrumentFixture f;
+    EXPECT_FALSE(f.form.Form2.visible());
+    EXPECT_EQ(f.form.Form2.caption(), "Form2");
+    EXPECT_EQ(f.form.Form2.ClientWidth(), 540);
+    EXPECT_EQ(f.form.Form2.ClientHeight(), 329);
+    EXPECT_FALSE(f.form.SpeedButton(5).visible());
+    f.form.SpeedButton(5).click();
+    EXPECT_TRUE(f.form.Form2.visible());
+    EXPECT_TRUE(f.form.Form2.Close());
+    EXPECT_FALSE(f.form.Form2.visible());
+}

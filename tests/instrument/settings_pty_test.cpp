@@ -115,7 +115,7 @@ TEST(CalibrationOverPty, ALockedInstrumentRefusesUntilUnlockedWithTheConfiguredV
                                                            form.Comm1, loop, dialogs, form.sStatusBar1,
                                                            form.sComboBox3, form.sComboBox4});
     analyzer::instrument::TForm2 calibration(
-        {form.Link, form.Comm1, state.Sampling_Data, dialogs,
+        {form.Form2, form.Link, form.Comm1, state.Sampling_Data, dialogs,
          [&ini] { return analyzer::instrument::ReadUnlockValue(settings::IniFile(ini.string())); }, frame.sButton3,
          frame.sButton2, form.SpeedButton(6), form.SpeedButton(4), form.SpeedButton(8)});
     const std::string path = sim.link.string();
