@@ -10,11 +10,15 @@
 #include "analyzer/AnalyzerState.h"
 #include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
+#include "analyzer/InstrumentParts.h"
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/RenderCommand.h"
 #include "analyzer/SettingsCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
+#include "analyzer/options/InstrumentOptionsLink.h"
+#include "analyzer/qt/CalibrationWindow.h"
+#include "analyzer/qt/InstrumentFrame.h"
 #include "analyzer/qt/OptionsFrame.h"
 #include "canvas/qt/QPainterCanvas.h"
 #include "analyzer/options/AnalyzerSettings.h"
@@ -130,8 +134,8 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs, &skins);
     // Settings, texts and the port search, wired into the form's start-up.
-    analyzer::AnalyzerSettings options(
-        form, settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder)), &skins);
+    const settings::Locations files = settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder));
+    analyzer::AnalyzerSettings options(form, files, &skins);
     std::string problems;
     if (!options.AddSystemPortOverrides(&problems))
         std::cerr << "power-analyzer: " << problems << "\n";
@@ -143,6 +147,12 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::qt::MainWindow window(form);
     dialogs.setParent(&window);
     analyzer::qt::BuildOptionsFrame(window.frameWidget(form.Frame_Options.name()), options.Frame_Options);
+    // The instrument settings frame and the calibration window.
+    analyzer::InstrumentParts instrument(form, files);
+    analyzer::ConnectInstrumentParts(options, instrument);
+    analyzer::qt::BuildInstrumentFrame(window.frameWidget(form.Frame_Instrument_Options.name()),
+                                       instrument.Frame_Instrument_Options);
+    analyzer::qt::BuildCalibrationWindow(&window, instrument.Calibration, form.SpeedButton(5));
 
     // The last step of start-up opens a measurement file named by the first argument.
     form.OpenCommandLineFile = [&form, &cl] { form.MeasurementFile.OpenCommandLineFile(cl.arguments); };

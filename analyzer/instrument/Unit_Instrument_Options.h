@@ -147,6 +147,9 @@ public:
     // 115.2 kbps) and the new address the program's settings and applies them.
     std::function<void(int baudItem, const std::string& address)> AdoptSlaveSettings;
 
+    // The controls the language file captions ("TFrame_Instrument_Options.sLabel2" ...).
+    std::vector<toolkit::Control*> CaptionedControls();
+
     // The edits and their key filter limits, in the frame's order.
     struct EditLimits {
         toolkit::Edit* edit;

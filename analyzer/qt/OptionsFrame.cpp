@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "analyzer/options/Unit_Options.h"
+#include "analyzer/qt/FrameWidgets.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Widgets.h"
 #include "toolkit/qt/Guard.h"
@@ -36,72 +37,6 @@ QColor FromBgr(std::int32_t c)
 std::int32_t ToBgr(const QColor& c)
 {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
-
-// Runs an edit's key filter on every typed character; a key the filter sets to 0
-// never reaches the widget. Keys without a character (arrows, Delete) pass.
-class KeyFilter : public QObject {
-public:
-    KeyFilter(QObject* parent, toolkit::Edit& edit) : QObject(parent), edit_(edit) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !edit_.OnKeyPress)
-            return QObject::eventFilter(watched, event);
-        auto* key = static_cast<QKeyEvent*>(event);
-        char32_t c = 0;
-        if (key->key() == Qt::Key_Backspace)
-            c = analyzer::TFrame_Options::kBackspace;
-        else if (!key->text().isEmpty())
-            c = key->text().toUcs4().value(0);
-        else
-            return false;
-        tq::RunGuarded([this, &c] { edit_.OnKeyPress(c); });
-        return c == 0;
-    }
-
-private:
-    toolkit::Edit& edit_;
-};
-
-// Widgets carry the names of their controls ("TFrame_Options.sEdit1").
-template <class W>
-W* Named(W* widget, const toolkit::Control& control)
-{
-    widget->setObjectName(QString::fromStdString(control.name()));
-    return widget;
-}
-
-QLabel* Heading(QWidget* parent, toolkit::Control& control)
-{
-    auto* label = Named(new QLabel(parent), control);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    tq::Bind(label, control);
-    return label;
-}
-
-QLabel* Label(QWidget* parent, toolkit::Control& control)
-{
-    auto* label = Named(new QLabel(parent), control);
-    tq::Bind(label, control);
-    return label;
-}
-
-QComboBox* Combo(QWidget* parent, toolkit::ComboBox& control)
-{
-    auto* combo = Named(new QComboBox(parent), control);
-    tq::Bind(combo, control);
-    return combo;
-}
-
-QLineEdit* LineEdit(QWidget* parent, toolkit::Edit& control)
-{
-    auto* edit = Named(new QLineEdit(parent), control);
-    tq::Bind(edit, control);
-    return edit;
 }
 
 // A colour selector: its caption beside a swatch of its colour; a click offers the
