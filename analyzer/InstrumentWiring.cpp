@@ -1,6 +1,6 @@
 #include "analyzer/InstrumentWiring.h"
 
-#include "analyzer/ReplyDispatcher.h"
+#include "analyzer/acquisition/ReplyDispatcher.h"
 #include "analyzer/instrument/Calibrate.h"
 #include "analyzer/instrument/Unit_Instrument_Options.h"
 
