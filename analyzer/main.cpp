@@ -152,7 +152,7 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::ConnectInstrumentParts(options, instrument);
     analyzer::qt::BuildInstrumentFrame(window.frameWidget(form.Frame_Instrument_Options.name()),
                                        instrument.Frame_Instrument_Options);
-    analyzer::qt::BuildCalibrationWindow(&window, instrument.Calibration, form.SpeedButton(5));
+    analyzer::qt::BuildCalibrationWindow(window.calibrationWindow(), instrument.Calibration, form.SpeedButton(5));
 
     // The last step of start-up opens a measurement file named by the first argument.
     form.OpenCommandLineFile = [&form, &cl] { form.MeasurementFile.OpenCommandLineFile(cl.arguments); };

@@ -4,9 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QPointer>
 #include <QScreen>
-#include <memory>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -41,10 +39,9 @@ QHBoxLayout* Buttons(QWidget* parent, std::initializer_list<toolkit::Button*> bu
 
 } // namespace
 
-QWidget* BuildCalibrationWindow(QWidget* mainWindow, instrument::TForm2& f, toolkit::Control& calibrateButton)
+void BuildCalibrationWindow(QWidget* window, instrument::TForm2& f, toolkit::Control& calibrateButton)
 {
-    auto* window = new QWidget(mainWindow, Qt::Window);
-    window->setObjectName(QStringLiteral("Form2"));
+    QWidget* mainWindow = window->parentWidget();
     auto* v = new QVBoxLayout(window);
 
     auto* groups = new QHBoxLayout;
@@ -85,25 +82,15 @@ QWidget* BuildCalibrationWindow(QWidget* mainWindow, instrument::TForm2& f, tool
     v->addLayout(Buttons(window, {&f.Button4, &f.Button27, &f.Button5, &f.Button35}));
     v->addLayout(Buttons(window, {&f.Button6, &f.Button7, &f.Button8, &f.Button33, &f.Button34}));
 
-    // Centred on the screen whenever it is shown.
-    QPointer<QWidget> w(window);
-    f.Form.addObserver([w, &f, shown = std::make_shared<bool>(false)] {
-        if (!w || f.Form.visible() == *shown)
-            return;
-        *shown = f.Form.visible();
-        if (*shown && w->screen())
-            w->move(w->screen()->availableGeometry().center() - w->rect().center());
-    });
-
-    // Bound after the centring, which so runs before the window is shown.
-    toolkit::qt::BindWindow(window, f.Form);
+    // Centred on the screen; it stays where the user puts it.
     window->resize(f.Form.ClientWidth(), f.Form.ClientHeight());
+    if (QScreen* screen = mainWindow->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 
     // The service staff's way in: the ribbon's calibration button stays hidden.
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+C")), mainWindow);
     QObject::connect(shortcut, &QShortcut::activated, mainWindow,
                      [&calibrateButton] { toolkit::qt::RunGuarded([&calibrateButton] { calibrateButton.click(); }); });
-    return window;
 }
 
 } // namespace analyzer::qt

@@ -48,14 +48,15 @@ MainWindow::MainWindow(TForm1& form) : form_(form)
     buildStatusBar();
 
     // The calibration window: a window of its own, hidden until it is shown.
-    auto* calibration = new QWidget(this, Qt::Window);
-    calibration->setObjectName(QStringLiteral("Form2"));
-    tq::BindWindow(calibration, form.Form2);
+    calibration_ = new QWidget(this, Qt::Window);
+    calibration_->setObjectName(QStringLiteral("Form2"));
+    tq::BindWindow(calibration_, form.Form2);
 
-    form.OnClientSizeRequest = [this](int w, int h) {
-        resize(w, h + statusBar()->sizeHint().height());
-    };
-    resize(TForm1::kClientWidth, TForm1::kClientHeight);
+    // The form's size is the window's inside the window manager's frame: ribbon, client
+    // panel and status bar, as the form's client area holds its status bar. Start-up and
+    // the compact switch both set it so.
+    form.OnClientSizeRequest = [this](int w, int h) { resize(w, h); };
+    resize(form.ClientWidth(), form.ClientHeight());
 }
 
 void MainWindow::centerOnScreen()
@@ -69,6 +70,9 @@ QWidget* MainWindow::buildRibbon()
     auto* ribbon = new QWidget(this);
     ribbon->setObjectName(QStringLiteral("ribbon"));
     ribbon->setFixedHeight(kRibbonHeight);
+    // Like the form's controls, the ribbon is cut off in a narrow (compact) window rather
+    // than keeping the window wide.
+    ribbon->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* v = new QVBoxLayout(ribbon);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -233,6 +237,7 @@ QWidget* MainWindow::frameWidget(const std::string& name) const
 void MainWindow::buildStatusBar()
 {
     auto* bar = statusBar();
+    bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     bar->setSizeGripEnabled(true);
     tq::Bind(bar, form_.sStatusBar1);
     // The progress bar lies over the second panel.

@@ -20,6 +20,8 @@ public:
 
     // The client area panel that holds the frames, and a frame's widget.
     QWidget* frameWidget(const std::string& name) const;
+    // The calibration window (Form2), a window of its own bound to the form's Form2.
+    QWidget* calibrationWindow() const { return calibration_; }
     void centerOnScreen();
 
 protected:
@@ -34,6 +36,7 @@ private:
 
     TForm1& form_;
     std::map<std::string, QWidget*> frames_;
+    QWidget* calibration_ = nullptr;
 };
 
 } // namespace analyzer::qt
