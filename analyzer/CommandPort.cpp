@@ -10,8 +10,7 @@ namespace analyzer {
 namespace {
 
 // The port number of "7" or "COM7"; 0 when the text is a device path instead.
-int PortNumberOf(const std::string& port)
-{
+int PortNumberOf(const std::string &port) {
     const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
     int n = 0;
     if (digits.empty() || !ParseInt(digits, n))
@@ -19,8 +18,7 @@ int PortNumberOf(const std::string& port)
     return n;
 }
 
-std::string Trimmed(const std::string& text)
-{
+std::string Trimmed(const std::string &text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
@@ -29,25 +27,21 @@ std::string Trimmed(const std::string& text)
 
 } // namespace
 
-void StreamDialogs::information(const std::string& text)
-{
+void StreamDialogs::information(const std::string &text) {
     err_ << prefix_ << Trimmed(text) << "\n";
 }
 
-void StreamDialogs::error(const std::string& text)
-{
+void StreamDialogs::error(const std::string &text) {
     err_ << prefix_ << Trimmed(text) << "\n";
 }
 
-bool ParseInt(const std::string& text, int& value)
-{
-    const char* end = text.data() + text.size();
+bool ParseInt(const std::string &text, int &value) {
+    const char *end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
 }
 
-std::optional<serial::TBaudRate> RateOf(int baud)
-{
+std::optional<serial::TBaudRate> RateOf(int baud) {
     for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
         const auto rate = static_cast<serial::TBaudRate>(r);
         if (serial::BaudRateValue(rate) == baud)
@@ -56,9 +50,9 @@ std::optional<serial::TBaudRate> RateOf(int baud)
     return std::nullopt;
 }
 
-std::string OpenCommandPort(TForm1& form, const std::string& port, int baud, int address,
-                            const MeasureEnvironment& env, std::ostream& err, const std::string& prefix)
-{
+std::string OpenCommandPort(TForm1 &form, const std::string &port, int baud, int address,
+                            const MeasureEnvironment &env, std::ostream &err,
+                            const std::string &prefix) {
     int number = PortNumberOf(port);
     std::string path;
     if (number != 0) {
@@ -87,7 +81,7 @@ std::string OpenCommandPort(TForm1& form, const std::string& port, int baud, int
     form.state().InstrumentAddress = static_cast<std::uint8_t>(address);
     try {
         form.OpenInstrumentPort();
-    } catch (const serial::ECommError& e) {
+    } catch (const serial::ECommError &e) {
         err << prefix << "cannot open " << path << ": " << Trimmed(e.what()) << "\n";
         return {};
     }

@@ -15,37 +15,38 @@ class TForm1;
 // prefix; questions are answered No and file dialogs cancelled.
 class StreamDialogs : public toolkit::Dialogs {
 public:
-    StreamDialogs(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
-    void information(const std::string& text) override;
-    void error(const std::string& text) override;
-    bool question(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override
-    {
+    StreamDialogs(std::ostream &err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
+    void information(const std::string &text) override;
+    void error(const std::string &text) override;
+    bool question(const std::string &, const std::string &) override { return false; }
+    std::optional<std::string> openFile(const std::string &, const std::string &,
+                                        const std::string &) override {
         return {};
     }
-    std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
-    {
+    std::optional<std::string> saveFile(const std::string &, const std::string &,
+                                        const std::string &) override {
         return {};
     }
     bool printerSetup() override { return false; }
 
 private:
-    std::ostream& err_;
+    std::ostream &err_;
     std::string prefix_;
 };
 
 // A whole decimal number, nothing else.
-bool ParseInt(const std::string& text, int& value);
+bool ParseInt(const std::string &text, int &value);
 // The component's rate of a rate in bits per second.
 std::optional<serial::TBaudRate> RateOf(int baud);
-inline constexpr const char* kRatesText =
-    "110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 76800, 115200, 230400";
+inline constexpr const char *kRatesText = "110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, "
+                                          "38400, 56000, 57600, 76800, 115200, 230400";
 
 // Points the form's port at PORT (a COM number through the port map, or a device
 // path as given), at `baud`, opens it for the instrument at `address` (which asks for
 // its settings) and returns the device path. Empty, with the reason on `err`, when
 // the port is unknown or cannot be opened.
-std::string OpenCommandPort(TForm1& form, const std::string& port, int baud, int address,
-                            const MeasureEnvironment& env, std::ostream& err, const std::string& prefix);
+std::string OpenCommandPort(TForm1 &form, const std::string &port, int baud, int address,
+                            const MeasureEnvironment &env, std::ostream &err,
+                            const std::string &prefix);
 
 } // namespace analyzer

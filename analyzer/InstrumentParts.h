@@ -14,9 +14,9 @@ class TForm1;
 // each unlock.
 class InstrumentParts {
 public:
-    InstrumentParts(TForm1& form, settings::Locations files);
-    InstrumentParts(const InstrumentParts&) = delete;
-    InstrumentParts& operator=(const InstrumentParts&) = delete;
+    InstrumentParts(TForm1 &form, settings::Locations files);
+    InstrumentParts(const InstrumentParts &) = delete;
+    InstrumentParts &operator=(const InstrumentParts &) = delete;
 
     instrument::TFrame_Instrument_Options Frame_Instrument_Options;
     instrument::TForm2 Calibration;

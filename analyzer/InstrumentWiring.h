@@ -10,7 +10,8 @@ class TForm2;
 
 // Routes the replies meant for the instrument settings frame and the calibration
 // window from the reply dispatcher to them.
-void WireInstrumentReplies(ReplyDispatcher& dispatcher, instrument::TFrame_Instrument_Options& frame,
-                           instrument::TForm2* calibration);
+void WireInstrumentReplies(ReplyDispatcher &dispatcher,
+                           instrument::TFrame_Instrument_Options &frame,
+                           instrument::TForm2 *calibration);
 
 } // namespace analyzer

@@ -21,8 +21,7 @@ constexpr int kWaitStepMs = 10;
 const std::string kPrefix = "power-analyzer settings: ";
 
 // Waits until `done` or the timeout; true when done.
-bool WaitFor(MeasureEnvironment& env, const std::function<bool()>& done)
-{
+bool WaitFor(MeasureEnvironment &env, const std::function<bool()> &done) {
     const std::int64_t deadline = env.loop.monotonicMs() + kAnswerTimeoutMs;
     while (!done()) {
         if (env.loop.monotonicMs() >= deadline)
@@ -33,8 +32,7 @@ bool WaitFor(MeasureEnvironment& env, const std::function<bool()>& done)
 }
 
 // The frame's range messages name the fields as the command does.
-void NameFields(instrument::TFrame_Instrument_Options& f)
-{
+void NameFields(instrument::TFrame_Instrument_Options &f) {
     f.sLabel25.setCaption("External_CT_Delay");
     f.sLabel26.setCaption("CT");
     f.sLabel30.setCaption("PT");
@@ -43,9 +41,9 @@ void NameFields(instrument::TFrame_Instrument_Options& f)
     f.sLabel4.setCaption("StopTime");
 }
 
-bool ApplySets(instrument::TFrame_Instrument_Options& frame, const SettingsOptions& options, std::ostream& err)
-{
-    for (const auto& [field, value] : options.sets) {
+bool ApplySets(instrument::TFrame_Instrument_Options &frame, const SettingsOptions &options,
+               std::ostream &err) {
+    for (const auto &[field, value] : options.sets) {
         std::string message;
         if (!instrument::SetField(frame, field, value, message)) {
             err << kPrefix << message << "\n";
@@ -57,25 +55,25 @@ bool ApplySets(instrument::TFrame_Instrument_Options& frame, const SettingsOptio
 
 } // namespace
 
-std::string SettingsUsage()
-{
+std::string SettingsUsage() {
     std::string text = "usage: power-analyzer settings --port PORT [--baud RATE] [--address A] "
                        "[--set Field=value ...]\n"
                        "Fields:\n";
-    for (const auto& f : instrument::SettingsFields())
-        text += "  " + std::string(f.name) + std::string(22 - std::string(f.name).size(), ' ') + f.help + "\n";
+    for (const auto &f : instrument::SettingsFields())
+        text += "  " + std::string(f.name) + std::string(22 - std::string(f.name).size(), ' ') +
+                f.help + "\n";
     return text;
 }
 
-bool ParseSettingsOptions(const std::vector<std::string>& args, SettingsOptions& options, std::string& error)
-{
+bool ParseSettingsOptions(const std::vector<std::string> &args, SettingsOptions &options,
+                          std::string &error) {
     bool havePort = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        const std::string &a = args[i];
         if (a == "--set") {
             bool any = false;
             while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-                const std::string& pair = args[++i];
+                const std::string &pair = args[++i];
                 const auto eq = pair.find('=');
                 if (eq == std::string::npos || eq == 0) {
                     error = "--set: \"" + pair + "\" is not Field=value";
@@ -98,7 +96,7 @@ bool ParseSettingsOptions(const std::vector<std::string>& args, SettingsOptions&
             error = a + " needs a value";
             return false;
         }
-        const std::string& v = args[++i];
+        const std::string &v = args[++i];
         int n = 0;
         if (a == "--port") {
             options.port = v;
@@ -124,16 +122,15 @@ bool ParseSettingsOptions(const std::vector<std::string>& args, SettingsOptions&
     return true;
 }
 
-int RunSettings(const SettingsOptions& options, const std::array<std::string, 51>& dString,
-                MeasureEnvironment& env, std::ostream& out, std::ostream& err)
-{
+int RunSettings(const SettingsOptions &options, const std::array<std::string, 51> &dString,
+                MeasureEnvironment &env, std::ostream &out, std::ostream &err) {
     AnalyzerState state;
     state.dString = dString;
     StreamDialogs dialogs(err, kPrefix);
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
-    instrument::TFrame_Instrument_Options frame({state.Instrument_SetData, state.dString, form.Link, form.Comm1,
-                                                 env.loop, dialogs, form.sStatusBar1, form.sComboBox3,
-                                                 form.sComboBox4});
+    instrument::TFrame_Instrument_Options frame({state.Instrument_SetData, state.dString, form.Link,
+                                                 form.Comm1, env.loop, dialogs, form.sStatusBar1,
+                                                 form.sComboBox3, form.sComboBox4});
     NameFields(frame);
     WireInstrumentReplies(form.Dispatcher, frame, nullptr);
     int decoded = 0, acknowledged = 0;
@@ -141,7 +138,7 @@ int RunSettings(const SettingsOptions& options, const std::array<std::string, 51
         frame.Decode_Set_Data();
         ++decoded;
     };
-    form.Dispatcher.SettingsWriteAcknowledged = [&](const std::string& text) {
+    form.Dispatcher.SettingsWriteAcknowledged = [&](const std::string &text) {
         frame.SettingsWriteAcknowledged(text);
         ++acknowledged;
     };
@@ -150,11 +147,13 @@ int RunSettings(const SettingsOptions& options, const std::array<std::string, 51
     if (!options.sets.empty() && (!ApplySets(frame, options, err) || !frame.Get_Set_Data()))
         return 2;
 
-    const std::string path = OpenCommandPort(form, options.port, options.baud, options.address, env, err, kPrefix);
+    const std::string path =
+        OpenCommandPort(form, options.port, options.baud, options.address, env, err, kPrefix);
     if (path.empty())
         return 1;
-    const auto fail = [&](const std::string& what) {
-        err << kPrefix << what << " from " << path << " within " << kAnswerTimeoutMs / 1000 << " s\n";
+    const auto fail = [&](const std::string &what) {
+        err << kPrefix << what << " from " << path << " within " << kAnswerTimeoutMs / 1000
+            << " s\n";
         form.Comm1.SetPortOpen(false);
         return 1;
     };
@@ -174,17 +173,16 @@ int RunSettings(const SettingsOptions& options, const std::array<std::string, 51
         if (!WaitFor(env, [&] { return decoded > seen; }))
             return fail("no settings reply after the write");
     }
-    for (const std::string& line : instrument::SettingsLines(state.Instrument_SetData))
+    for (const std::string &line : instrument::SettingsLines(state.Instrument_SetData))
         out << line << "\n";
     out.flush();
     form.Comm1.SetPortOpen(false);
     return 0;
 }
 
-int RunSettingsCommand(const std::vector<std::string>& args, const settings::Locations& files, std::ostream& out,
-                       std::ostream& err)
-{
-    for (const auto& a : args)
+int RunSettingsCommand(const std::vector<std::string> &args, const settings::Locations &files,
+                       std::ostream &out, std::ostream &err) {
+    for (const auto &a : args)
         if (a == "--help" || a == "-h") {
             out << SettingsUsage();
             return 0;
@@ -200,13 +198,15 @@ int RunSettingsCommand(const std::vector<std::string>& args, const settings::Loc
     int language = settings::English;
     try {
         language = ini.ReadInteger("Language", "Language", 2);
-    } catch (const settings::EConvertError&) {
+    } catch (const settings::EConvertError &) {
     }
     const int index = settings::LanguageFileIndex(language, settings::SystemLanguageId());
-    const settings::IniFile texts((std::filesystem::path(files.languageDir) / settings::LanguageFileName(index)).string());
+    const settings::IniFile texts(
+        (std::filesystem::path(files.languageDir) / settings::LanguageFileName(index)).string());
     std::array<std::string, 51> dString{};
     for (int i = 0; i <= 32; ++i)
-        dString[static_cast<std::size_t>(i)] = texts.ReadString("Dialog", "D" + std::to_string(i), "2") + "  ";
+        dString[static_cast<std::size_t>(i)] =
+            texts.ReadString("Dialog", "D" + std::to_string(i), "2") + "  ";
 
     RealTimeLoop loop;
     MeasureEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}};

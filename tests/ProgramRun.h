@@ -18,7 +18,7 @@
 
 #include "tests/ProgramDir.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace test_support {
 
@@ -29,22 +29,23 @@ struct ProgramResult {
 };
 
 // Runs a program built beside the tests with the arguments (each passed as given).
-inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args)
-{
+inline ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args) {
     namespace fs = std::filesystem;
     std::string templ = (fs::temp_directory_path() / "pa-run-XXXXXX").string();
     const fs::path dir = mkdtemp(templ.data());
     const fs::path out = dir / "out", err = dir / "err";
     std::vector<std::string> all = {(BinDir() / program).string()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
+    std::vector<char *> argv;
+    for (auto &a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ProgramResult r;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
@@ -67,18 +68,17 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
 // length of a test.
 class SimulatorProcess {
 public:
-    explicit SimulatorProcess(std::vector<std::string> options)
-    {
+    explicit SimulatorProcess(std::vector<std::string> options) {
         namespace fs = std::filesystem;
         std::string templ = (fs::temp_directory_path() / "pa-sim-XXXXXX").string();
         dir = mkdtemp(templ.data());
         link = dir / "instrument";
         log = dir / "requests.log";
-        std::vector<std::string> args = {(BinDir() / "instrument-sim").string(), "--link", link.string(), "--log",
-                                         log.string()};
+        std::vector<std::string> args = {(BinDir() / "instrument-sim").string(), "--link",
+                                         link.string(), "--log", log.string()};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (auto& a : args)
+        std::vector<char *> argv;
+        for (auto &a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t quiet;
@@ -90,8 +90,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         started = started && fs::exists(link);
     }
-    ~SimulatorProcess()
-    {
+    ~SimulatorProcess() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -99,12 +98,11 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    SimulatorProcess(const SimulatorProcess&) = delete;
-    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+    SimulatorProcess(const SimulatorProcess &) = delete;
+    SimulatorProcess &operator=(const SimulatorProcess &) = delete;
 
     // The request log so far.
-    std::string Log() const
-    {
+    std::string Log() const {
         std::stringstream s;
         s << std::ifstream(log).rdbuf();
         return s.str();

@@ -6,25 +6,22 @@
 
 namespace toolkit {
 
-std::string DateFormats::ShortDate(double value) const
-{
+std::string DateFormats::ShortDate(double value) const {
     const DateTimeFields f = DecodeDateTime(value);
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.year, f.month, f.day);
     return text;
 }
 
-std::string DateFormats::DateTime(double value) const
-{
+std::string DateFormats::DateTime(double value) const {
     const DateTimeFields f = DecodeDateTime(value);
     char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute,
-                  f.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day,
+                  f.hour, f.minute, f.second);
     return text;
 }
 
-const DateFormats& IsoDateFormats()
-{
+const DateFormats &IsoDateFormats() {
     static const DateFormats iso;
     return iso;
 }

@@ -15,6 +15,6 @@ public:
 };
 
 // The ISO forms.
-const DateFormats& IsoDateFormats();
+const DateFormats &IsoDateFormats();
 
 } // namespace toolkit

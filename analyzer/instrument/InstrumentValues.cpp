@@ -13,16 +13,14 @@ namespace {
 constexpr double kDegreesPerCycle = 360.0;
 constexpr double kCycleSeconds = 0.02;
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string &text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool IsDigit(char32_t c)
-{
+bool IsDigit(char32_t c) {
     return c >= U'0' && c <= U'9';
 }
 
@@ -30,8 +28,7 @@ bool IsDigit(char32_t c)
 // with the typed digit appended (the text alone for any other key); for an empty text
 // or a lone "-", the typed digit's value (0 for any other key). A text that is not a
 // number, such as "." or "-.", counts as 0 instead of failing.
-double Candidate(const std::string& text, char32_t key)
-{
+double Candidate(const std::string &text, char32_t key) {
     if (text.empty() || text == "-")
         return IsDigit(key) ? double(key - U'0') : 0.0;
     std::string candidate = text;
@@ -43,26 +40,22 @@ double Candidate(const std::string& text, char32_t key)
 
 } // namespace
 
-float PhaseToDelay(double degrees)
-{
+float PhaseToDelay(double degrees) {
     return static_cast<float>(degrees / kDegreesPerCycle * kCycleSeconds);
 }
 
-double DelayToPhase(float seconds)
-{
+double DelayToPhase(float seconds) {
     return static_cast<double>(seconds) * kDegreesPerCycle / kCycleSeconds;
 }
 
-std::string FormatGeneral(double value, int digits)
-{
+std::string FormatGeneral(double value, int digits) {
     char text[40];
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     std::string s = text;
     return s == "-0" ? "0" : s;
 }
 
-std::array<std::string, 8> CurrentRangeTexts(std::uint16_t Mode)
-{
+std::array<std::string, 8> CurrentRangeTexts(std::uint16_t Mode) {
     static constexpr double kDivisors[8] = {200, 100, 50, 20, 10, 5, 2, 1};
     std::array<std::string, 8> texts;
     for (int k = 0; k < 8; ++k) {
@@ -78,14 +71,13 @@ std::array<std::string, 8> CurrentRangeTexts(std::uint16_t Mode)
     return texts;
 }
 
-std::optional<double> ParseDecimal(const std::string& input)
-{
+std::optional<double> ParseDecimal(const std::string &input) {
     std::string text = Trim(input);
     if (!text.empty() && text[0] == '+')
         text.erase(0, 1);
     bool digit = false, point = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char& c = text[i];
+        char &c = text[i];
         if (c == ',')
             c = '.';
         if (c >= '0' && c <= '9')
@@ -104,8 +96,7 @@ std::optional<double> ParseDecimal(const std::string& input)
     return value;
 }
 
-std::optional<std::int64_t> ParseWhole(const std::string& input)
-{
+std::optional<std::int64_t> ParseWhole(const std::string &input) {
     std::string text = Trim(input);
     if (!text.empty() && text[0] == '+')
         text.erase(0, 1);
@@ -116,9 +107,8 @@ std::optional<std::int64_t> ParseWhole(const std::string& input)
     return value;
 }
 
-void KeyPress(toolkit::Edit& edit, const InputLimits& limits, char32_t& Key)
-{
-    const std::string& text = edit.text();
+void KeyPress(toolkit::Edit &edit, const InputLimits &limits, char32_t &Key) {
+    const std::string &text = edit.text();
     const double value = Candidate(text, Key);
     if (value > limits.InputMax || value < limits.InputMin) {
         edit.setFontColor(toolkit::kRejectedTextColor);
@@ -148,8 +138,7 @@ void KeyPress(toolkit::Edit& edit, const InputLimits& limits, char32_t& Key)
         Key = 0;
 }
 
-bool FitsLimits(const std::string& text, const InputLimits& limits)
-{
+bool FitsLimits(const std::string &text, const InputLimits &limits) {
     double value = 0;
     if (limits.InputType == SignedInteger || limits.InputType == UnsignedInteger) {
         const auto v = ParseWhole(text);

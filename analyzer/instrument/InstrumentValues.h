@@ -27,9 +27,9 @@ std::array<std::string, 8> CurrentRangeTexts(std::uint16_t Mode);
 
 // A decimal number typed by the user: optional sign, digits with one decimal point
 // (a "," is taken as the point too), blanks around allowed. Nothing for anything else.
-std::optional<double> ParseDecimal(const std::string& text);
+std::optional<double> ParseDecimal(const std::string &text);
 // A whole number: optional sign and digits, blanks around allowed.
-std::optional<std::int64_t> ParseWhole(const std::string& text);
+std::optional<std::int64_t> ParseWhole(const std::string &text);
 
 // What an edit accepts (InputType) and its range.
 enum InputKind : std::int32_t {
@@ -51,9 +51,9 @@ constexpr char32_t kBackspace = 8;
 // range turns the text red and is refused (a backspace still goes through, so a
 // number too large can be shortened); keys the edit's kind does not take are
 // refused. `Key` becomes 0 when refused.
-void KeyPress(toolkit::Edit& edit, const InputLimits& limits, char32_t& Key);
+void KeyPress(toolkit::Edit &edit, const InputLimits &limits, char32_t &Key);
 
 // Whether a whole text is a value the edit can hold: its kind's syntax and its range.
-bool FitsLimits(const std::string& text, const InputLimits& limits);
+bool FitsLimits(const std::string &text, const InputLimits &limits);
 
 } // namespace analyzer::instrument

@@ -21,21 +21,18 @@ constexpr std::uint8_t kBroadcast = 0;
 constexpr int kBaudItem19200 = 3;
 constexpr int kBaudItem115200 = 7;
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string &text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::uint8_t Index(const toolkit::ComboBox& box)
-{
+std::uint8_t Index(const toolkit::ComboBox &box) {
     return static_cast<std::uint8_t>(box.itemIndex());
 }
 
-serial::TBaudRate RateOf(int bitsPerSecond)
-{
+serial::TBaudRate RateOf(int bitsPerSecond) {
     return bitsPerSecond == 115200 ? serial::TBaudRate::br115200 : serial::TBaudRate::br19200;
 }
 
@@ -53,17 +50,15 @@ const std::vector<std::string> TFrame_Instrument_Options::kCompensationItems = {
 const std::vector<std::string> TFrame_Instrument_Options::kBaudItems = {"19.2 Kbps", "115.2 Kbps"};
 const std::vector<std::string> TFrame_Instrument_Options::kSpeedItems = {"0.5S", "0.25S", "0.125S"};
 
-TFrame_Instrument_Options::TFrame_Instrument_Options(const InstrumentFrameLinks& links)
+TFrame_Instrument_Options::TFrame_Instrument_Options(const InstrumentFrameLinks &links)
     : Timer1(links.loop, kScanRetryMs, false), Timer2(links.loop, kSecondWriteMs, false),
-      links_(links),
-      limits_{{{&sEdit8, {SignedDecimal, -30, 30}},
-               {&sEdit5, {SignedDecimal, -30, 30}},
-               {&sEdit9, {UnsignedDecimal, 0.001, 10000}},
-               {&sEdit11, {SignedDecimal, 0.001, 10000}},
-               {&sEdit2, {UnsignedInteger, 0, 500}},
-               {&sEdit1, {UnsignedInteger, 0, 100000000}},
-               {&sEdit3, {UnsignedInteger, 0, 255}}}}
-{
+      links_(links), limits_{{{&sEdit8, {SignedDecimal, -30, 30}},
+                              {&sEdit5, {SignedDecimal, -30, 30}},
+                              {&sEdit9, {UnsignedDecimal, 0.001, 10000}},
+                              {&sEdit11, {SignedDecimal, 0.001, 10000}},
+                              {&sEdit2, {UnsignedInteger, 0, 500}},
+                              {&sEdit1, {UnsignedInteger, 0, 100000000}},
+                              {&sEdit3, {UnsignedInteger, 0, 255}}}} {
     sComboBox11.setItems(kTriggerItems);
     sComboBox1.setItems(kThdItems);
     std::vector<std::string> smoothing;
@@ -85,8 +80,8 @@ TFrame_Instrument_Options::TFrame_Instrument_Options(const InstrumentFrameLinks&
     sLabel15.setCaption("uS ");
     sLabel17.setCaption("自动发送返回时间： ");
     sLabel18.setCaption("x10mS ");
-    toolkit::Control* hidden[] = {&sComboBox6, &sButton5, &sButton4};
-    for (toolkit::Control* c : hidden)
+    toolkit::Control *hidden[] = {&sComboBox6, &sButton5, &sButton4};
+    for (toolkit::Control *c : hidden)
         c->setVisible(false);
 
     sButton1.OnClick = [this] { sButton1Click(); };
@@ -100,53 +95,48 @@ TFrame_Instrument_Options::TFrame_Instrument_Options(const InstrumentFrameLinks&
     sComboBox7.OnChange = [this] { RangeModeChange(); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
     Timer2.OnTimer = [this] { Timer2Timer(); };
-    for (auto& e : limits_)
-        e.edit->OnKeyPress = [this, edit = e.edit](char32_t& key) { KeyPress(*edit, key); };
-    sEdit10.OnKeyPress = [this](char32_t& key) { KeyPress(sEdit10, key); };
+    for (auto &e : limits_)
+        e.edit->OnKeyPress = [this, edit = e.edit](char32_t &key) { KeyPress(*edit, key); };
+    sEdit10.OnKeyPress = [this](char32_t &key) { KeyPress(sEdit10, key); };
 
     // The form starts with the defaults in its controls.
     sButton3Click();
     sLabel42.setCaption({});
 }
 
-std::vector<toolkit::Control*> TFrame_Instrument_Options::CaptionedControls()
-{
-    return {&sLabel2,  &sLabel25, &sLabel8,  &sLabel26, &sLabel30, &sLabel6,   &sLabel22, &sLabel5,
-            &sLabel19, &sLabel20, &sLabel21, &sLabel23, &sLabel24, &sLabel10,  &sLabel7,  &sLabel9,
-            &sLabel4,  &sLabel16, &sLabel11, &sLabel14, &sLabel12, &sLabel13,  &sButton9, &sButton10,
+std::vector<toolkit::Control *> TFrame_Instrument_Options::CaptionedControls() {
+    return {&sLabel2,  &sLabel25, &sLabel8,  &sLabel26, &sLabel30, &sLabel6,  &sLabel22, &sLabel5,
+            &sLabel19, &sLabel20, &sLabel21, &sLabel23, &sLabel24, &sLabel10, &sLabel7,  &sLabel9,
+            &sLabel4,  &sLabel16, &sLabel11, &sLabel14, &sLabel12, &sLabel13, &sButton9, &sButton10,
             &sLabel1,  &sLabel3,  &sLabel42, &sButton3, &sButton1, &sButton2};
 }
 
-const InputLimits& TFrame_Instrument_Options::LimitsOf(const toolkit::Edit& edit) const
-{
+const InputLimits &TFrame_Instrument_Options::LimitsOf(const toolkit::Edit &edit) const {
     static constexpr InputLimits kSlaveAddress{UnsignedInteger, 1, 255};
-    for (const auto& e : limits_)
+    for (const auto &e : limits_)
         if (e.edit == &edit)
             return e.limits;
     return kSlaveAddress;
 }
 
-void TFrame_Instrument_Options::KeyPress(toolkit::Edit& edit, char32_t& Key)
-{
+void TFrame_Instrument_Options::KeyPress(toolkit::Edit &edit, char32_t &Key) {
     // What the original did in each edit's key-down handler: the limits of the edit typed into.
-    const InputLimits& limits = LimitsOf(edit);
+    const InputLimits &limits = LimitsOf(edit);
     InputType = limits.InputType;
     InputMin = limits.InputMin;
     InputMax = limits.InputMax;
     instrument::KeyPress(edit, {InputType, InputMin, InputMax}, Key);
 }
 
-void TFrame_Instrument_Options::SetRangeTexts(const std::vector<std::string>& texts, int index)
-{
+void TFrame_Instrument_Options::SetRangeTexts(const std::vector<std::string> &texts, int index) {
     sComboBox5.setItems(texts);
     sComboBox5.setItemIndex(index);
     links_.RecordCurrentRange.setItems(texts);
     links_.RecordCurrentRange.setItemIndex(index);
 }
 
-void TFrame_Instrument_Options::Decode_Set_Data()
-{
-    const auto& d = links_.Instrument_SetData;
+void TFrame_Instrument_Options::Decode_Set_Data() {
+    const auto &d = links_.Instrument_SetData;
     // The phase shift is shown with the digits its single holds: at 15 digits a stored
     // 30 degrees reads 30.0000007264316, which the save would then refuse as above 30.
     sEdit8.setText(FormatGeneral(DelayToPhase(d.External_CT_Delay), 7));
@@ -176,16 +166,14 @@ void TFrame_Instrument_Options::Decode_Set_Data()
     links_.sStatusBar1.setPanelText(0, D(5));
 }
 
-void TFrame_Instrument_Options::FieldMessage(const toolkit::Label& caption, const toolkit::Edit& edit,
-                                             const InputLimits& limits)
-{
+void TFrame_Instrument_Options::FieldMessage(const toolkit::Label &caption,
+                                             const toolkit::Edit &edit, const InputLimits &limits) {
     links_.dialogs.information(Trim(caption.caption()) + ": \"" + Trim(edit.text()) + "\"  (" +
                                FormatGeneral(limits.InputMin) + " ... " +
                                FormatGeneral(limits.InputMax) + ")");
 }
 
-bool TFrame_Instrument_Options::Get_Set_Data()
-{
+bool TFrame_Instrument_Options::Get_Set_Data() {
     bool ok = true;
     auto required = [&](bool failed, int text) {
         if (failed) {
@@ -194,7 +182,8 @@ bool TFrame_Instrument_Options::Get_Set_Data()
         }
         return failed;
     };
-    const std::string phase = Trim(sEdit8.text()), ct = Trim(sEdit9.text()), pt = Trim(sEdit11.text());
+    const std::string phase = Trim(sEdit8.text()), ct = Trim(sEdit9.text()),
+                      pt = Trim(sEdit11.text());
     const std::string autoSend = Trim(sEdit3.text()), crossover = Trim(sEdit2.text()),
                       stop = Trim(sEdit1.text());
     bool bad[7] = {};
@@ -222,13 +211,13 @@ bool TFrame_Instrument_Options::Get_Set_Data()
     // key filter does not look) or outside the edit's range would otherwise be sent
     // cut to the field's width, such as an automatic send time of 300 as 44.
     struct Field {
-        const toolkit::Label& caption;
-        toolkit::Edit& edit;
+        const toolkit::Label &caption;
+        toolkit::Edit &edit;
     };
     const Field fields[6] = {{sLabel25, sEdit8}, {sLabel26, sEdit9}, {sLabel30, sEdit11},
                              {sLabel17, sEdit3}, {sLabel5, sEdit2},  {sLabel4, sEdit1}};
     for (int i = 0; i < 6; ++i) {
-        const InputLimits& limits = LimitsOf(fields[i].edit);
+        const InputLimits &limits = LimitsOf(fields[i].edit);
         if (bad[i] || FitsLimits(fields[i].edit.text(), limits))
             continue;
         fields[i].edit.setFontColor(toolkit::kRejectedTextColor);
@@ -238,7 +227,7 @@ bool TFrame_Instrument_Options::Get_Set_Data()
     if (!ok)
         return false;
 
-    auto& s = links_.Instrument_SetData;
+    auto &s = links_.Instrument_SetData;
     s.External_CT_Delay = PhaseToDelay(*d);
     s.CT = static_cast<float>(*ParseDecimal(ct));
     s.PT = static_cast<float>(*ParseDecimal(pt));
@@ -256,27 +245,24 @@ bool TFrame_Instrument_Options::Get_Set_Data()
     return true;
 }
 
-void TFrame_Instrument_Options::sButton1Click()
-{
+void TFrame_Instrument_Options::sButton1Click() {
     links_.Link.ReadInstrumentCommand(links_.Link.InstrumentAddress, protocol::reg::Settings,
                                       protocol::reg::SettingsCount);
     links_.sStatusBar1.setPanelText(0, D(1));
 }
 
-void TFrame_Instrument_Options::sButton2Click()
-{
+void TFrame_Instrument_Options::sButton2Click() {
     if (!Get_Set_Data())
         return;
     sLabel42.setCaption(D(3));
     links_.sStatusBar1.setPanelText(0, D(4));
     std::uint8_t bytes[protocol::kSettingsWriteBytes];
     std::memcpy(bytes, &links_.Instrument_SetData, sizeof bytes);
-    links_.Link.WriteInstrumentBlockByte(links_.Link.InstrumentAddress, protocol::reg::Settings, bytes,
-                                         sizeof bytes);
+    links_.Link.WriteInstrumentBlockByte(links_.Link.InstrumentAddress, protocol::reg::Settings,
+                                         bytes, sizeof bytes);
 }
 
-void TFrame_Instrument_Options::sButton3Click()
-{
+void TFrame_Instrument_Options::sButton3Click() {
     sEdit8.setText("0");
     sEdit9.setText("1");
     sEdit11.setText("1");
@@ -294,30 +280,27 @@ void TFrame_Instrument_Options::sButton3Click()
     RangeModeChange();
 }
 
-void TFrame_Instrument_Options::sButton4Click()
-{
+void TFrame_Instrument_Options::sButton4Click() {
     if (sComboBox6.itemIndex() < 0)
         return;
     const std::uint8_t bytes[2] = {Index(sComboBox6), 0};
-    links_.Link.WriteInstrumentBlockByte(links_.Link.InstrumentAddress, protocol::reg::ResponseSpeed,
-                                         bytes, 2);
+    links_.Link.WriteInstrumentBlockByte(links_.Link.InstrumentAddress,
+                                         protocol::reg::ResponseSpeed, bytes, 2);
 }
 
-void TFrame_Instrument_Options::sButton5Click()
-{
-    links_.Link.ReadInstrumentCommand(links_.Link.InstrumentAddress, protocol::reg::ResponseSpeed, 1);
+void TFrame_Instrument_Options::sButton5Click() {
+    links_.Link.ReadInstrumentCommand(links_.Link.InstrumentAddress, protocol::reg::ResponseSpeed,
+                                      1);
 }
 
-void TFrame_Instrument_Options::RangeModeChange()
-{
+void TFrame_Instrument_Options::RangeModeChange() {
     const bool manual = sComboBox10.itemIndex() != 0;
-    toolkit::Control* controls[] = {&sLabel21, &sLabel23, &sComboBox3, &sComboBox5};
-    for (toolkit::Control* c : controls)
+    toolkit::Control *controls[] = {&sLabel21, &sLabel23, &sComboBox3, &sComboBox5};
+    for (toolkit::Control *c : controls)
         c->setVisible(manual);
 }
 
-void TFrame_Instrument_Options::sButton10Click()
-{
+void TFrame_Instrument_Options::sButton10Click() {
     links_.Comm1.SetBaudRate(serial::TBaudRate::br19200);
     links_.Link.ReadInstrumentCommand(kBroadcast, protocol::reg::SlaveScan, 1);
     Timer1.setEnabled(true);
@@ -325,33 +308,28 @@ void TFrame_Instrument_Options::sButton10Click()
     sLabel3.setCaption({});
 }
 
-void TFrame_Instrument_Options::Timer1Timer()
-{
+void TFrame_Instrument_Options::Timer1Timer() {
     Timer1.setEnabled(false);
     links_.Comm1.SetBaudRate(serial::TBaudRate::br115200);
     links_.Link.ReadInstrumentCommand(kBroadcast, protocol::reg::SlaveScan, 1);
 }
 
-void TFrame_Instrument_Options::SlaveScanAnswered(const std::string& baudLabel,
-                                                  const std::string& addressLabel)
-{
+void TFrame_Instrument_Options::SlaveScanAnswered(const std::string &baudLabel,
+                                                  const std::string &addressLabel) {
     sLabel1.setCaption(baudLabel);
     sLabel3.setCaption(addressLabel);
     Timer1.setEnabled(false);
 }
 
-void TFrame_Instrument_Options::ResponseSpeedRead(int index)
-{
+void TFrame_Instrument_Options::ResponseSpeedRead(int index) {
     sComboBox6.setItemIndex(index);
 }
 
-void TFrame_Instrument_Options::SettingsWriteAcknowledged(const std::string& text)
-{
+void TFrame_Instrument_Options::SettingsWriteAcknowledged(const std::string &text) {
     sLabel42.setCaption(text);
 }
 
-void TFrame_Instrument_Options::WriteSlaveRegister(int rate)
-{
+void TFrame_Instrument_Options::WriteSlaveRegister(int rate) {
     links_.Comm1.SetBaudRate(RateOf(rate));
     const std::uint8_t bytes[2] = {newAddress_, newBaudIndex_};
     links_.Link.WriteInstrumentBlockByte(kBroadcast, protocol::reg::SlaveScan, bytes, 2);
@@ -360,8 +338,7 @@ void TFrame_Instrument_Options::WriteSlaveRegister(int rate)
                                                 : serial::TBaudRate::br19200);
 }
 
-void TFrame_Instrument_Options::sButton9Click()
-{
+void TFrame_Instrument_Options::sButton9Click() {
     const std::string text = Trim(sEdit10.text());
     if (text.empty())
         return;
@@ -381,16 +358,14 @@ void TFrame_Instrument_Options::sButton9Click()
     Timer2.setEnabled(true);
 }
 
-void TFrame_Instrument_Options::Timer2Timer()
-{
+void TFrame_Instrument_Options::Timer2Timer() {
     Timer2.setEnabled(false);
     if (newAddress_ == 0)
         return;
     WriteSlaveRegister(115200);
 }
 
-void TFrame_Instrument_Options::SlaveSettingsAcknowledged()
-{
+void TFrame_Instrument_Options::SlaveSettingsAcknowledged() {
     Timer2.setEnabled(false);
     if (AdoptSlaveSettings)
         AdoptSlaveSettings(sComboBox4.itemIndex() == 1 ? kBaudItem115200 : kBaudItem19200,

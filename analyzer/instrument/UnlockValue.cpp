@@ -5,8 +5,7 @@
 
 namespace analyzer::instrument {
 
-std::optional<std::uint8_t> ReadUnlockValue(const settings::IniFile& ini)
-{
+std::optional<std::uint8_t> ReadUnlockValue(const settings::IniFile &ini) {
     const auto value = ParseWhole(ini.ReadString(kUnlockSection, kUnlockKey, ""));
     if (!value || *value < 1 || *value > 255)
         return std::nullopt;

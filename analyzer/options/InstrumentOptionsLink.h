@@ -9,6 +9,6 @@ class InstrumentParts;
 // instrument settings frame, and when the instrument acknowledges a new slave address
 // and rate, the software settings take them (baud item, address field) and run their
 // save-and-update, so the program follows the instrument.
-void ConnectInstrumentParts(AnalyzerSettings& options, InstrumentParts& parts);
+void ConnectInstrumentParts(AnalyzerSettings &options, InstrumentParts &parts);
 
 } // namespace analyzer

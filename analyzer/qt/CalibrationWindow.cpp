@@ -16,9 +16,8 @@ namespace analyzer::qt {
 
 namespace {
 
-QGroupBox* Group(QWidget* parent, toolkit::Control& control)
-{
-    auto* box = Named(new QGroupBox(parent), control);
+QGroupBox *Group(QWidget *parent, toolkit::Control &control) {
+    auto *box = Named(new QGroupBox(parent), control);
     auto show = [box, &control] {
         box->setTitle(QString::fromStdString(control.caption()));
         box->setVisible(control.visible());
@@ -29,25 +28,24 @@ QGroupBox* Group(QWidget* parent, toolkit::Control& control)
 }
 
 // A row of buttons.
-QHBoxLayout* Buttons(QWidget* parent, std::initializer_list<toolkit::Button*> buttons)
-{
-    auto* row = new QHBoxLayout;
-    for (toolkit::Button* b : buttons)
+QHBoxLayout *Buttons(QWidget *parent, std::initializer_list<toolkit::Button *> buttons) {
+    auto *row = new QHBoxLayout;
+    for (toolkit::Button *b : buttons)
         row->addWidget(PushButton(parent, *b));
     return row;
 }
 
 } // namespace
 
-void BuildCalibrationWindow(QWidget* window, instrument::TForm2& f, toolkit::Control& calibrateButton)
-{
-    QWidget* mainWindow = window->parentWidget();
-    auto* v = new QVBoxLayout(window);
+void BuildCalibrationWindow(QWidget *window, instrument::TForm2 &f,
+                            toolkit::Control &calibrateButton) {
+    QWidget *mainWindow = window->parentWidget();
+    auto *v = new QVBoxLayout(window);
 
-    auto* groups = new QHBoxLayout;
-    auto* voltage = Group(window, f.GroupBox1);
-    auto* vv = new QVBoxLayout(voltage);
-    auto* vTop = new QHBoxLayout;
+    auto *groups = new QHBoxLayout;
+    auto *voltage = Group(window, f.GroupBox1);
+    auto *vv = new QVBoxLayout(voltage);
+    auto *vTop = new QHBoxLayout;
     vTop->addWidget(LineEdit(voltage, f.Edit1), 1);
     vTop->addWidget(PushButton(voltage, f.Button1));
     vv->addLayout(vTop);
@@ -56,9 +54,9 @@ void BuildCalibrationWindow(QWidget* window, instrument::TForm2& f, toolkit::Con
     vv->addLayout(Buttons(voltage, {&f.Button31, &f.Button32}));
     groups->addWidget(voltage, 1);
 
-    auto* current = Group(window, f.GroupBox2);
-    auto* cv = new QVBoxLayout(current);
-    auto* cTop = new QHBoxLayout;
+    auto *current = Group(window, f.GroupBox2);
+    auto *cv = new QVBoxLayout(current);
+    auto *cTop = new QHBoxLayout;
     cTop->addWidget(LineEdit(current, f.Edit2), 1);
     cTop->addWidget(PushButton(current, f.Button2));
     cv->addLayout(cTop);
@@ -68,9 +66,9 @@ void BuildCalibrationWindow(QWidget* window, instrument::TForm2& f, toolkit::Con
     cv->addLayout(Buttons(current, {&f.Button24, &f.Button25, &f.Button26}));
     groups->addWidget(current, 1);
 
-    auto* phase = Group(window, f.GroupBox3);
-    auto* pv = new QVBoxLayout(phase);
-    auto* pTop = new QHBoxLayout;
+    auto *phase = Group(window, f.GroupBox3);
+    auto *pv = new QVBoxLayout(phase);
+    auto *pTop = new QHBoxLayout;
     pTop->addWidget(LineEdit(phase, f.Edit3), 1);
     pTop->addWidget(PushButton(phase, f.Button3));
     pv->addLayout(pTop);
@@ -84,13 +82,14 @@ void BuildCalibrationWindow(QWidget* window, instrument::TForm2& f, toolkit::Con
 
     // Centred on the screen; it stays where the user puts it.
     window->resize(f.Form.ClientWidth(), f.Form.ClientHeight());
-    if (QScreen* screen = mainWindow->screen())
+    if (QScreen *screen = mainWindow->screen())
         window->move(screen->availableGeometry().center() - window->rect().center());
 
     // The service staff's way in: the ribbon's calibration button stays hidden.
-    auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+C")), mainWindow);
-    QObject::connect(shortcut, &QShortcut::activated, mainWindow,
-                     [&calibrateButton] { toolkit::qt::RunGuarded([&calibrateButton] { calibrateButton.click(); }); });
+    auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+C")), mainWindow);
+    QObject::connect(shortcut, &QShortcut::activated, mainWindow, [&calibrateButton] {
+        toolkit::qt::RunGuarded([&calibrateButton] { calibrateButton.click(); });
+    });
 }
 
 } // namespace analyzer::qt

@@ -15,6 +15,7 @@ namespace analyzer::qt {
 // main window) with TForm2's controls, centred on the screen. Service staff open it with
 // Ctrl+Alt+Shift+C in the main window, which clicks the hidden ribbon button
 // `calibrateButton` (sSpeedButton5) without showing it.
-void BuildCalibrationWindow(QWidget* window, instrument::TForm2& form, toolkit::Control& calibrateButton);
+void BuildCalibrationWindow(QWidget *window, instrument::TForm2 &form,
+                            toolkit::Control &calibrateButton);
 
 } // namespace analyzer::qt

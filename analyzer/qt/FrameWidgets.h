@@ -18,14 +18,13 @@ namespace analyzer::qt {
 // Backspace reaches the filter as character 8.
 class KeyFilter : public QObject {
 public:
-    KeyFilter(QObject* parent, toolkit::Edit& edit) : QObject(parent), edit_(edit) {}
+    KeyFilter(QObject *parent, toolkit::Edit &edit) : QObject(parent), edit_(edit) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() != QEvent::KeyPress || !edit_.OnKeyPress)
             return QObject::eventFilter(watched, event);
-        auto* key = static_cast<QKeyEvent*>(event);
+        auto *key = static_cast<QKeyEvent *>(event);
         char32_t c = 0;
         if (key->key() == Qt::Key_Backspace)
             c = 8;
@@ -38,20 +37,17 @@ protected:
     }
 
 private:
-    toolkit::Edit& edit_;
+    toolkit::Edit &edit_;
 };
 
 // Widgets carry the names of their controls ("TFrame_Options.sEdit1").
-template <class W>
-W* Named(W* widget, const toolkit::Control& control)
-{
+template <class W> W *Named(W *widget, const toolkit::Control &control) {
     widget->setObjectName(QString::fromStdString(control.name()));
     return widget;
 }
 
-inline QLabel* Heading(QWidget* parent, toolkit::Control& control)
-{
-    auto* label = Named(new QLabel(parent), control);
+inline QLabel *Heading(QWidget *parent, toolkit::Control &control) {
+    auto *label = Named(new QLabel(parent), control);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
@@ -59,38 +55,33 @@ inline QLabel* Heading(QWidget* parent, toolkit::Control& control)
     return label;
 }
 
-inline QLabel* Label(QWidget* parent, toolkit::Control& control)
-{
-    auto* label = Named(new QLabel(parent), control);
+inline QLabel *Label(QWidget *parent, toolkit::Control &control) {
+    auto *label = Named(new QLabel(parent), control);
     toolkit::qt::Bind(label, control);
     return label;
 }
 
-inline QComboBox* Combo(QWidget* parent, toolkit::ComboBox& control)
-{
-    auto* combo = Named(new QComboBox(parent), control);
+inline QComboBox *Combo(QWidget *parent, toolkit::ComboBox &control) {
+    auto *combo = Named(new QComboBox(parent), control);
     toolkit::qt::Bind(combo, control);
     return combo;
 }
 
-inline QLineEdit* LineEdit(QWidget* parent, toolkit::Edit& control)
-{
-    auto* edit = Named(new QLineEdit(parent), control);
+inline QLineEdit *LineEdit(QWidget *parent, toolkit::Edit &control) {
+    auto *edit = Named(new QLineEdit(parent), control);
     toolkit::qt::Bind(edit, control);
     return edit;
 }
 
 // A line edit whose typed keys go through the control's key filter.
-inline QLineEdit* FilteredEdit(QWidget* parent, toolkit::Edit& control)
-{
-    auto* edit = LineEdit(parent, control);
+inline QLineEdit *FilteredEdit(QWidget *parent, toolkit::Edit &control) {
+    auto *edit = LineEdit(parent, control);
     edit->installEventFilter(new KeyFilter(edit, control));
     return edit;
 }
 
-inline QPushButton* PushButton(QWidget* parent, toolkit::Button& control)
-{
-    auto* button = Named(new QPushButton(parent), control);
+inline QPushButton *PushButton(QWidget *parent, toolkit::Button &control) {
+    auto *button = Named(new QPushButton(parent), control);
     toolkit::qt::Bind(button, control);
     return button;
 }

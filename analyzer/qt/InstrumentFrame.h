@@ -12,6 +12,6 @@ namespace analyzer::qt {
 // columns over the instrument communication group, the status line and the three
 // buttons; every widget bound to the frame's headless controls, every edit's keys
 // through the frame's key filter.
-void BuildInstrumentFrame(QWidget* frame, instrument::TFrame_Instrument_Options& options);
+void BuildInstrumentFrame(QWidget *frame, instrument::TFrame_Instrument_Options &options);
 
 } // namespace analyzer::qt

@@ -9,11 +9,10 @@
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
-TEST(MainWindowQt, StartUpAndTheCompactSwitchSetTheSameKindOfSize)
-{
+TEST(MainWindowQt, StartUpAndTheCompactSwitchSetTheSameKindOfSize) {
     int argc = 1;
     char name[] = "main_window_qt_test";
-    char* argv[] = {name, nullptr};
+    char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
     toolkit::VirtualEventLoop loop;
     toolkit::ScriptedDialogs dialogs;

@@ -11,8 +11,7 @@ using Form = analyzer::instrument::TForm2;
 namespace {
 
 // The single register write a click sent: register and data bytes.
-std::pair<std::uint16_t, std::vector<std::uint8_t>> OnlyWrite(const InstrumentFixture& f)
-{
+std::pair<std::uint16_t, std::vector<std::uint8_t>> OnlyWrite(const InstrumentFixture &f) {
     if (f.sent.size() != 1 || f.sent[0].function() != 16)
         return {0, {}};
     return {f.sent[0].reg(), f.sent[0].payload()};
@@ -20,13 +19,12 @@ std::pair<std::uint16_t, std::vector<std::uint8_t>> OnlyWrite(const InstrumentFi
 
 } // namespace
 
-TEST(Calibration, EveryButtonWritesItsRegisterInMemoryOrder)
-{
+TEST(Calibration, EveryButtonWritesItsRegisterInMemoryOrder) {
     struct Case {
         toolkit::Button Form::*button;
         std::uint16_t reg;
         std::vector<std::uint8_t> bytes;
-        const char* edit;  // the edit's text afterwards, when it changes one
+        const char *edit; // the edit's text afterwards, when it changes one
     } cases[] = {
         {&Form::Button1, 7100, BytesOf(220.0f), nullptr},
         {&Form::Button13, 7100, BytesOf(220.05f), "220.05"},
@@ -46,9 +44,9 @@ TEST(Calibration, EveryButtonWritesItsRegisterInMemoryOrder)
         {&Form::Button34, 7124, {2, 0}, nullptr},
         {&Form::Button35, 30005, {0xFF, 0x00}, nullptr},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         InstrumentFixture f;
-        toolkit::Button& button = f.calibration.*c.button;
+        toolkit::Button &button = f.calibration.*c.button;
         button.click();
         const auto [reg, bytes] = OnlyWrite(f);
         EXPECT_EQ(reg, c.reg) << button.name();
@@ -62,8 +60,7 @@ TEST(Calibration, EveryButtonWritesItsRegisterInMemoryOrder)
     }
 }
 
-TEST(Calibration, PhaseCorrectionGoesAsADelayAt50Hz)
-{
+TEST(Calibration, PhaseCorrectionGoesAsADelayAt50Hz) {
     InstrumentFixture f;
     f.calibration.Edit3.setText("90");
     f.calibration.Button3.click();
@@ -74,11 +71,11 @@ TEST(Calibration, PhaseCorrectionGoesAsADelayAt50Hz)
     g.state.Sampling_Data.I1_Phase = 1.5f;
     g.calibration.Button11.click();
     EXPECT_EQ(g.calibration.Edit3.text(), "-1.5");
-    EXPECT_EQ(OnlyWrite(g), std::make_pair(std::uint16_t{7116}, BytesOf(static_cast<float>(-1.5 / 360 * 0.02))));
+    EXPECT_EQ(OnlyWrite(g),
+              std::make_pair(std::uint16_t{7116}, BytesOf(static_cast<float>(-1.5 / 360 * 0.02))));
 }
 
-TEST(Calibration, EmptyReferencesFallBackAndTextThatIsNoNumberSendsNothing)
-{
+TEST(Calibration, EmptyReferencesFallBackAndTextThatIsNoNumberSendsNothing) {
     InstrumentFixture f;
     f.calibration.Edit1.setText("");
     f.calibration.Button1.click();
@@ -90,8 +87,7 @@ TEST(Calibration, EmptyReferencesFallBackAndTextThatIsNoNumberSendsNothing)
     EXPECT_TRUE(g.sent.empty());
 }
 
-TEST(Calibration, UnlockSendsTheConfiguredValueOnlyAndNeverShowsIt)
-{
+TEST(Calibration, UnlockSendsTheConfiguredValueOnlyAndNeverShowsIt) {
     InstrumentFixture f;
     f.calibration.Button4.click();
     EXPECT_TRUE(f.sent.empty());
@@ -100,12 +96,12 @@ TEST(Calibration, UnlockSendsTheConfiguredValueOnlyAndNeverShowsIt)
     InstrumentFixture g;
     g.unlockValue = 0x5A;
     g.calibration.Button4.click();
-    EXPECT_EQ(OnlyWrite(g), std::make_pair(std::uint16_t{7120}, std::vector<std::uint8_t>{0x5A, 0}));
+    EXPECT_EQ(OnlyWrite(g),
+              std::make_pair(std::uint16_t{7120}, std::vector<std::uint8_t>{0x5A, 0}));
     EXPECT_TRUE(g.dialogs.messages.empty());
 }
 
-TEST(Calibration, WithThePortClosed)
-{
+TEST(Calibration, WithThePortClosed) {
     InstrumentFixture f(instrument_test::QuietInstrument(), false);
     // Commands send nothing and say nothing; the read says the link is not there.
     f.calibration.Button35.click();
@@ -119,8 +115,7 @@ TEST(Calibration, WithThePortClosed)
     EXPECT_EQ(OnlyWrite(f).first, 7100);
 }
 
-TEST(Calibration, ReadBackShowsTheStoredPhaseCorrectionInDegrees)
-{
+TEST(Calibration, ReadBackShowsTheStoredPhaseCorrectionInDegrees) {
     InstrumentFixture f;
     f.calibration.Edit3.setText("12.5");
     f.calibration.Button3.click();
@@ -131,8 +126,7 @@ TEST(Calibration, ReadBackShowsTheStoredPhaseCorrectionInDegrees)
     EXPECT_EQ(f.calibration.Edit3.text(), "12.5");
 }
 
-TEST(Calibration, RestoreDefaultsWritesTheSettingsFramesDefaultsAndTheTestButtonsMeasure)
-{
+TEST(Calibration, RestoreDefaultsWritesTheSettingsFramesDefaultsAndTheTestButtonsMeasure) {
     InstrumentFixture f;
     f.frame.sEdit9.setText("50");
     f.calibration.Button5.click();
@@ -145,8 +139,7 @@ TEST(Calibration, RestoreDefaultsWritesTheSettingsFramesDefaultsAndTheTestButton
     EXPECT_EQ(f.sent[0].reg(), 100);
 }
 
-TEST(Calibration, TheWindowIsCreatedHiddenAndShownByTheHiddenRibbonButton)
-{
+TEST(Calibration, TheWindowIsCreatedHiddenAndShownByTheHiddenRibbonButton) {
     InstrumentFixture f;
     EXPECT_FALSE(f.form.Form2.visible());
     EXPECT_EQ(f.form.Form2.caption(), "Form2");

@@ -11,8 +11,7 @@ using Frame = analyzer::instrument::TFrame_Instrument_Options;
 
 namespace {
 
-void Type(toolkit::Edit& edit, const std::u32string& keys)
-{
+void Type(toolkit::Edit &edit, const std::u32string &keys) {
     for (char32_t k : keys) {
         char32_t key = k;
         edit.OnKeyPress(key);
@@ -23,8 +22,7 @@ void Type(toolkit::Edit& edit, const std::u32string& keys)
 
 } // namespace
 
-TEST(InstrumentFrame, EveryOpeningShowsTheInstrumentsSettings)
-{
+TEST(InstrumentFrame, EveryOpeningShowsTheInstrumentsSettings) {
     InstrumentFixture f;
     EXPECT_EQ(f.frame.sEdit9.text(), "1");
     EXPECT_EQ(f.frame.sEdit2.text(), "255");
@@ -37,8 +35,7 @@ TEST(InstrumentFrame, EveryOpeningShowsTheInstrumentsSettings)
     EXPECT_EQ(f.form.sComboBox4.itemIndex(), 3);
 }
 
-TEST(InstrumentFrame, SavingWritesTheCheckedBlockAndTheInstrumentAcknowledgesIt)
-{
+TEST(InstrumentFrame, SavingWritesTheCheckedBlockAndTheInstrumentAcknowledgesIt) {
     InstrumentFixture f;
     f.frame.sEdit8.setText("30");
     f.frame.sEdit9.setText("100");
@@ -72,10 +69,9 @@ TEST(InstrumentFrame, SavingWritesTheCheckedBlockAndTheInstrumentAcknowledgesIt)
     EXPECT_EQ(f.writesTo(7000).size(), 2u);
 }
 
-TEST(InstrumentFrame, RequiredFieldsAreReportedInOrderAndNothingIsSent)
-{
+TEST(InstrumentFrame, RequiredFieldsAreReportedInOrderAndNothingIsSent) {
     InstrumentFixture f;
-    for (toolkit::Edit* e : {&f.frame.sEdit8, &f.frame.sEdit9, &f.frame.sEdit11, &f.frame.sEdit3,
+    for (toolkit::Edit *e : {&f.frame.sEdit8, &f.frame.sEdit9, &f.frame.sEdit11, &f.frame.sEdit3,
                              &f.frame.sEdit2, &f.frame.sEdit1})
         e->setText(" ");
     const auto before = f.state.Instrument_SetData;
@@ -86,12 +82,11 @@ TEST(InstrumentFrame, RequiredFieldsAreReportedInOrderAndNothingIsSent)
     EXPECT_EQ(f.frame.sLabel42.caption(), "D5");
 }
 
-TEST(InstrumentFrame, ValuesThatWouldNotFitTheirFieldAreRefused)
-{
+TEST(InstrumentFrame, ValuesThatWouldNotFitTheirFieldAreRefused) {
     // Texts the key filter would not let through can still be pasted in.
     struct Case {
         toolkit::Edit Frame::*edit;
-        const char* text;
+        const char *text;
         std::vector<std::string> messages;
     } cases[] = {
         {&Frame::sEdit8, "30.5", {Frame::kPhaseAbove}},
@@ -105,7 +100,7 @@ TEST(InstrumentFrame, ValuesThatWouldNotFitTheirFieldAreRefused)
         {&Frame::sEdit1, "12.5", {"Stop: \"12.5\"  (0 ... 100000000)"}},
         {&Frame::sEdit8, "abc", {"Phase: \"abc\"  (-30 ... 30)"}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         InstrumentFixture f;
         f.frame.sLabel25.setCaption("Phase  ");
         f.frame.sLabel26.setCaption("CT ratio  ");
@@ -122,8 +117,7 @@ TEST(InstrumentFrame, ValuesThatWouldNotFitTheirFieldAreRefused)
     }
 }
 
-TEST(InstrumentFrame, TypingThreeThenOneIntoThePhaseShiftRefusesTheOne)
-{
+TEST(InstrumentFrame, TypingThreeThenOneIntoThePhaseShiftRefusesTheOne) {
     InstrumentFixture f;
     f.frame.sEdit8.setText("");
     Type(f.frame.sEdit8, U"31");
@@ -138,15 +132,15 @@ TEST(InstrumentFrame, TypingThreeThenOneIntoThePhaseShiftRefusesTheOne)
     EXPECT_EQ(f.frame.InputType, analyzer::instrument::UnsignedInteger);
 }
 
-TEST(InstrumentFrame, ReadBackRebuildsTheCurrentRangeTextsUnlessModeIsZero)
-{
+TEST(InstrumentFrame, ReadBackRebuildsTheCurrentRangeTextsUnlessModeIsZero) {
     InstrumentFixture f;
-    auto& d = f.state.Instrument_SetData;
+    auto &d = f.state.Instrument_SetData;
     d.Mode = 5;
     d.LockRangeAmpBand = 6;
     d.LockRangeVolBand = 5;
     f.frame.Decode_Set_Data();
-    const std::vector<std::string> five = {"0.025A", "0.05A", "0.1A", "0.25A", "0.5A", "1.0A", "2.5A", "5.0A"};
+    const std::vector<std::string> five = {"0.025A", "0.05A", "0.1A", "0.25A",
+                                           "0.5A",   "1.0A",  "2.5A", "5.0A"};
     EXPECT_EQ(f.frame.sComboBox5.items(), five);
     EXPECT_EQ(f.form.sComboBox4.items(), five);
     EXPECT_EQ(f.frame.sComboBox5.itemIndex(), 6);
@@ -161,8 +155,7 @@ TEST(InstrumentFrame, ReadBackRebuildsTheCurrentRangeTextsUnlessModeIsZero)
     EXPECT_EQ(f.frame.sComboBox5.itemIndex(), 1);
 }
 
-TEST(InstrumentFrame, DefaultsAndTheManualRangeControls)
-{
+TEST(InstrumentFrame, DefaultsAndTheManualRangeControls) {
     InstrumentFixture f;
     f.frame.sComboBox10.userSelect(1);
     EXPECT_TRUE(f.frame.sComboBox3.visible());
@@ -179,8 +172,7 @@ TEST(InstrumentFrame, DefaultsAndTheManualRangeControls)
     EXPECT_TRUE(f.sent.empty());
 }
 
-TEST(InstrumentFrame, TheHiddenResponseSpeedControlsReadAndWriteRegister8002)
-{
+TEST(InstrumentFrame, TheHiddenResponseSpeedControlsReadAndWriteRegister8002) {
     InstrumentFixture f;
     f.frame.sComboBox6.setItemIndex(2);
     f.frame.sButton4.click();
@@ -194,8 +186,7 @@ TEST(InstrumentFrame, TheHiddenResponseSpeedControlsReadAndWriteRegister8002)
 
 class SlaveScan : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(SlaveScan, FindsTheInstrumentAtEitherRate)
-{
+TEST_P(SlaveScan, FindsTheInstrumentAtEitherRate) {
     InstrumentFixture f(QuietInstrument(GetParam()), false);
     f.form.Comm1.SetBaudRate(serial::TBaudRate::br115200);
     f.form.Comm1.SetPortOpen(true);
@@ -220,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SlaveScan, ::testing::Values(19200u, 115200u));
 
 class AddressChange : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(AddressChange, IsSentAtBothRatesAndAdoptedOnTheAcknowledgement)
-{
+TEST_P(AddressChange, IsSentAtBothRatesAndAdoptedOnTheAcknowledgement) {
     InstrumentFixture f(QuietInstrument(GetParam()), false);
     f.form.Comm1.SetPortOpen(true);
     f.frame.sEdit10.setText("7");
@@ -237,7 +227,7 @@ TEST_P(AddressChange, IsSentAtBothRatesAndAdoptedOnTheAcknowledgement)
     if (writes.size() > 1) {
         EXPECT_EQ(writes[1].rate, 115200);
     }
-    for (const auto& w : f.writesTo(8000)) {
+    for (const auto &w : f.writesTo(8000)) {
         EXPECT_EQ(w.address(), 0);
         EXPECT_EQ(w.payload(), (std::vector<std::uint8_t>{7, 0}));
     }
@@ -252,15 +242,16 @@ TEST_P(AddressChange, IsSentAtBothRatesAndAdoptedOnTheAcknowledgement)
 
 INSTANTIATE_TEST_SUITE_P(Rates, AddressChange, ::testing::Values(19200u, 115200u));
 
-TEST(AddressChangeField, AnEmptyOrZeroAddressSendsNothingAndOneOutOfRangeSaysSo)
-{
-    for (const char* text : {"", "0", "300", "x"}) {
+TEST(AddressChangeField, AnEmptyOrZeroAddressSendsNothingAndOneOutOfRangeSaysSo) {
+    for (const char *text : {"", "0", "300", "x"}) {
         InstrumentFixture f;
         f.frame.sEdit10.setText(text);
         f.frame.sButton9.click();
         f.run(500);
         EXPECT_TRUE(f.sent.empty()) << text;
         const bool message = std::string(text) == "300" || std::string(text) == "x";
-        EXPECT_EQ(f.messages(), message ? std::vector<std::string>{"D31"} : std::vector<std::string>{}) << text;
+        EXPECT_EQ(f.messages(),
+                  message ? std::vector<std::string>{"D31"} : std::vector<std::string>{})
+            << text;
     }
 }

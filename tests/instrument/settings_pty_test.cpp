@@ -21,8 +21,7 @@ using test_support::SimulatorProcess;
 
 namespace {
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
+std::size_t Count(const std::string &text, const std::string &what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
@@ -31,23 +30,24 @@ std::size_t Count(const std::string& text, const std::string& what)
 
 } // namespace
 
-TEST(SettingsOverPty, NewRatioAndWiringAreAcknowledgedReadBackAndMeasured)
-{
+TEST(SettingsOverPty, NewRatioAndWiringAreAcknowledgedReadBackAndMeasured) {
     SimulatorProcess sim({"--steady"});
     ASSERT_TRUE(sim.started);
     const std::string port = sim.link.string();
 
-    const auto set = RunProgram("power-analyzer", {"settings", "--port", port, "--set", "CT=100", "Wiring=1"});
+    const auto set =
+        RunProgram("power-analyzer", {"settings", "--port", port, "--set", "CT=100", "Wiring=1"});
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_NE(set.out.find("\nCT=100\n"), std::string::npos) << set.out;
     EXPECT_NE(set.out.find("\nWiring=1 (3P3W)\n"), std::string::npos) << set.out;
-    EXPECT_NE(set.out.find("\nPT=1\n"), std::string::npos) << set.out; // untouched fields keep their value
+    EXPECT_NE(set.out.find("\nPT=1\n"), std::string::npos)
+        << set.out; // untouched fields keep their value
     const std::string log = sim.Log();
     EXPECT_EQ(Count(log, ": settings written"), 1u) << log;
     EXPECT_EQ(Count(log, ": settings read"), 2u) << log; // before the write, and the read-back
 
-    const auto measured =
-        RunProgram("power-analyzer", {"measure", "--port", port, "--out", (sim.dir / "m.kqm3").string()});
+    const auto measured = RunProgram(
+        "power-analyzer", {"measure", "--port", port, "--out", (sim.dir / "m.kqm3").string()});
     ASSERT_EQ(measured.status, 0) << measured.err;
     // 5 A on the secondary side through a ratio of 100; 3P3W measures on channels 1 and 3.
     double i1 = 0, i2 = -1;
@@ -59,15 +59,14 @@ TEST(SettingsOverPty, NewRatioAndWiringAreAcknowledgedReadBackAndMeasured)
     EXPECT_EQ(i2, 0.0) << measured.out;
 }
 
-TEST(SettingsOverPty, RefusedValuesAndASilentInstrument)
-{
+TEST(SettingsOverPty, RefusedValuesAndASilentInstrument) {
     SimulatorProcess sim({"--steady"});
     ASSERT_TRUE(sim.started);
     const std::string port = sim.link.string();
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* message; // on standard error
+        const char *message; // on standard error
     } cases[] = {
         {{"--set", "External_CT_Delay=30.5"}, 2, "角差不能大于30度，数据无效!"},
         {{"--set", "AutoSentTime=300"}, 2, "AutoSentTime: \"300\""},
@@ -77,7 +76,7 @@ TEST(SettingsOverPty, RefusedValuesAndASilentInstrument)
         {{"--set"}, 2, "--set needs at least one Field=value"},
         {{"--address", "9"}, 1, "no settings reply from"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         std::vector<std::string> args = {"settings", "--port", port};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto r = RunProgram("power-analyzer", args);
@@ -89,19 +88,18 @@ TEST(SettingsOverPty, RefusedValuesAndASilentInstrument)
     EXPECT_EQ(RunProgram("power-analyzer", {"settings", "--help"}).status, 0);
 }
 
-TEST(SettingsOverPty, NoAcknowledgementWithinTwoSecondsFails)
-{
+TEST(SettingsOverPty, NoAcknowledgementWithinTwoSecondsFails) {
     // Every second reply is lost: the settings reply comes, the acknowledgement not.
     SimulatorProcess sim({"--steady", "--drop-every", "2"});
     ASSERT_TRUE(sim.started);
-    const auto r = RunProgram("power-analyzer", {"settings", "--port", sim.link.string(), "--set", "CT=5"});
+    const auto r =
+        RunProgram("power-analyzer", {"settings", "--port", sim.link.string(), "--set", "CT=5"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("no acknowledgement of the settings"), std::string::npos) << r.err;
     EXPECT_EQ(Count(sim.Log(), ": settings written"), 1u);
 }
 
-TEST(CalibrationOverPty, ALockedInstrumentRefusesUntilUnlockedWithTheConfiguredValue)
-{
+TEST(CalibrationOverPty, ALockedInstrumentRefusesUntilUnlockedWithTheConfiguredValue) {
     SimulatorProcess sim({"--steady", "--unlock-value", "90"});
     ASSERT_TRUE(sim.started);
     const std::filesystem::path ini = sim.dir / "SysSet.ini";
@@ -111,13 +109,14 @@ TEST(CalibrationOverPty, ALockedInstrumentRefusesUntilUnlockedWithTheConfiguredV
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs);
-    analyzer::instrument::TFrame_Instrument_Options frame({state.Instrument_SetData, state.dString, form.Link,
-                                                           form.Comm1, loop, dialogs, form.sStatusBar1,
-                                                           form.sComboBox3, form.sComboBox4});
+    analyzer::instrument::TFrame_Instrument_Options frame(
+        {state.Instrument_SetData, state.dString, form.Link, form.Comm1, loop, dialogs,
+         form.sStatusBar1, form.sComboBox3, form.sComboBox4});
     analyzer::instrument::TForm2 calibration(
         {form.Form2, form.Link, form.Comm1, state.Sampling_Data, dialogs,
-         [&ini] { return analyzer::instrument::ReadUnlockValue(settings::IniFile(ini.string())); }, frame.sButton3,
-         frame.sButton2, form.SpeedButton(6), form.SpeedButton(4), form.SpeedButton(8)});
+         [&ini] { return analyzer::instrument::ReadUnlockValue(settings::IniFile(ini.string())); },
+         frame.sButton3, frame.sButton2, form.SpeedButton(6), form.SpeedButton(4),
+         form.SpeedButton(8)});
     const std::string path = sim.link.string();
     form.Comm1.SetPathResolver([path](int) { return path; });
     form.Comm1.SetBaudRate(serial::TBaudRate::br115200);
@@ -125,7 +124,8 @@ TEST(CalibrationOverPty, ALockedInstrumentRefusesUntilUnlockedWithTheConfiguredV
 
     calibration.Button13.click(); // opens the port and writes 220.05 V
     settle();
-    EXPECT_EQ(Count(sim.Log(), "calibration register 7100 write refused: calibration locked"), 1u) << sim.Log();
+    EXPECT_EQ(Count(sim.Log(), "calibration register 7100 write refused: calibration locked"), 1u)
+        << sim.Log();
 
     calibration.Button4.click();
     settle();

@@ -10,27 +10,23 @@ namespace toolkit::qt {
 
 namespace {
 
-bool HasOwnForms(const QLocale& locale)
-{
+bool HasOwnForms(const QLocale &locale) {
     return locale.language() != QLocale::C;
 }
 
-QDate DateOf(const DateTimeFields& f)
-{
+QDate DateOf(const DateTimeFields &f) {
     return QDate(f.year, f.month, f.day);
 }
 
 } // namespace
 
-std::string QtDateFormats::ShortDate(double value) const
-{
+std::string QtDateFormats::ShortDate(double value) const {
     if (!HasOwnForms(locale_))
         return DateFormats::ShortDate(value);
     return locale_.toString(DateOf(DecodeDateTime(value)), QLocale::ShortFormat).toStdString();
 }
 
-std::string QtDateFormats::DateTime(double value) const
-{
+std::string QtDateFormats::DateTime(double value) const {
     if (!HasOwnForms(locale_))
         return DateFormats::DateTime(value);
     const DateTimeFields f = DecodeDateTime(value);

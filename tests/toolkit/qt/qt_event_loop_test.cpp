@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "toolkit/Timer.h"
 #include "toolkit/EventLoop.h"
+#include "toolkit/Timer.h"
 #include "toolkit/qt/QtDateFormats.h"
 #include "toolkit/qt/QtEventLoop.h"
 
@@ -15,8 +15,7 @@ namespace {
 
 // Pumps Qt's events until `done` or the limit (generous: only lower bounds on time
 // are asserted, a busy machine may be late but a timer is never early).
-void PumpUntil(const std::function<bool()>& done, int limitMs = 3000)
-{
+void PumpUntil(const std::function<bool()> &done, int limitMs = 3000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < limitMs)
@@ -25,11 +24,10 @@ void PumpUntil(const std::function<bool()>& done, int limitMs = 3000)
 
 } // namespace
 
-TEST(QtEventLoop, KeepsTheTimerContract)
-{
+TEST(QtEventLoop, KeepsTheTimerContract) {
     int argc = 1;
     char name[] = "qt_event_loop_test";
-    char* argv[] = {name, nullptr};
+    char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     toolkit::qt::QtEventLoop loop;
     QElapsedTimer clock;
@@ -73,8 +71,7 @@ TEST(QtEventLoop, KeepsTheTimerContract)
     EXPECT_FALSE(once.enabled());
 }
 
-TEST(QtDateFormats, FollowTheLocaleAndKeepIsoWhereItHasNoForms)
-{
+TEST(QtDateFormats, FollowTheLocaleAndKeepIsoWhereItHasNoForms) {
     const double when = toolkit::EncodeDateTime(2026, 12, 13, 9, 5, 7);
     const toolkit::qt::QtDateFormats german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(german.ShortDate(when), "13.12.26");
