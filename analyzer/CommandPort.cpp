@@ -2,21 +2,13 @@
 
 #include <charconv>
 
+#include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
 #include "serial/PortMap.h"
 
 namespace analyzer {
 
 namespace {
-
-// The port number of "7" or "COM7"; 0 when the text is a device path instead.
-int PortNumberOf(const std::string &port) {
-    const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
-    int n = 0;
-    if (digits.empty() || !ParseInt(digits, n))
-        return 0;
-    return n;
-}
 
 std::string Trimmed(const std::string &text) {
     const auto first = text.find_first_not_of(' ');
@@ -41,25 +33,19 @@ bool ParseInt(const std::string &text, int &value) {
     return ec == std::errc() && ptr == end;
 }
 
-std::optional<serial::TBaudRate> RateOf(int baud) {
-    for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
-        const auto rate = static_cast<serial::TBaudRate>(r);
-        if (serial::BaudRateValue(rate) == baud)
-            return rate;
+std::string OpenCommandPort(TForm1& form, const std::string& portText, int baud, int address,
+                            const MeasureEnvironment& env, std::ostream& err, const std::string& prefix)
+{
+    // The port: a COM number through the port map, or a device path as given.
+    PortArgument port;
+    std::string problem;
+    if (!ParsePortArgument(portText, port, problem)) {
+        err << prefix << problem << "\n";
+        return {};
     }
-    return std::nullopt;
-}
-
-std::string OpenCommandPort(TForm1 &form, const std::string &port, int baud, int address,
-                            const MeasureEnvironment &env, std::ostream &err,
-                            const std::string &prefix) {
-    int number = PortNumberOf(port);
+    int number = port.number;
     std::string path;
     if (number != 0) {
-        if (!serial::ComPortFromNumber(number)) {
-            err << prefix << "COM numbers run from 1 to 255, not " << number << "\n";
-            return {};
-        }
         if (env.paths) {
             path = env.paths(number);
         } else {
@@ -73,15 +59,20 @@ std::string OpenCommandPort(TForm1 &form, const std::string &port, int baud, int
         }
     } else {
         number = 1;
-        path = port;
+        path = port.path;
+    }
+    serial::TBaudRate rate{};
+    if (!ParseBaudArgument(baud, rate, problem)) {
+        err << prefix << problem << "\n";
+        return {};
     }
     form.Comm1.SetCommPort(*serial::ComPortFromNumber(number));
     form.Comm1.SetPathResolver([path](int) { return path; });
-    form.Comm1.SetBaudRate(*RateOf(baud));
+    form.Comm1.SetBaudRate(rate);
     form.state().InstrumentAddress = static_cast<std::uint8_t>(address);
     try {
         form.OpenInstrumentPort();
-    } catch (const serial::ECommError &e) {
+    } catch (const serial::ECommError& e) {
         err << prefix << "cannot open " << path << ": " << Trimmed(e.what()) << "\n";
         return {};
     }

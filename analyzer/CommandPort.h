@@ -36,11 +36,6 @@ private:
 
 // A whole decimal number, nothing else.
 bool ParseInt(const std::string &text, int &value);
-// The component's rate of a rate in bits per second.
-std::optional<serial::TBaudRate> RateOf(int baud);
-inline constexpr const char *kRatesText = "110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, "
-                                          "38400, 56000, 57600, 76800, 115200, 230400";
-
 // Points the form's port at PORT (a COM number through the port map, or a device
 // path as given), at `baud`, opens it for the instrument at `address` (which asks for
 // its settings) and returns the device path. Empty, with the reason on `err`, when

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "analyzer/CommandLine.h"
 #include "analyzer/CommandPort.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/RealTimeLoop.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int kNoBlockTimeoutMs = 10000;
 constexpr int kWaitStepMs = 10;
-constexpr int kStopButton = 8;
-constexpr int kContinuousButton = 4;
 
 void PrintMeasurement(std::ostream& out, int n, const protocol::SamplingDataType& d)
 {
@@ -70,10 +69,13 @@ bool ParseMeasureOptions(const std::vector<std::string>& args, MeasureOptions& o
         } else {
             int n = 0;
             const bool number = ParseInt(v, n);
-            if (a == "--baud" && (!number || !RateOf(n))) {
-                error = "--baud: " + v + " is not one of " + kRatesText;
+            serial::TBaudRate rate{};
+            if (a == "--baud" && !number) {
+                error = "--baud: " + v + " is not a number";
                 return false;
             }
+            if (a == "--baud" && !ParseBaudArgument(n, rate, error))
+                return false;
             if (a == "--address" && (!number || n < 1 || n > 247)) {
                 error = "--address: " + v + " is not an instrument address (1 to 247)";
                 return false;
@@ -101,7 +103,7 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
 {
     const std::string prefix = "power-analyzer measure: ";
     AnalyzerState state;
-    StreamDialogs dialogs(err, "power-analyzer measure: ");
+    StreamDialogs dialogs(err, prefix);
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
 
     const std::string path = OpenCommandPort(form, options.port, options.baud, options.address, env, err, prefix);
@@ -115,20 +117,19 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
             return;
         ++taken;
         const std::string name = MeasurementFileName(options.out, taken);
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(&state.Sampling_Data), sizeof state.Sampling_Data);
-        file.close();
-        if (!file) {
-            err << prefix << "cannot write " << name << ": " << std::strerror(errno) << "\n";
+        try {
+            files::WriteMeasurementFile(name, state.Sampling_Data);
+        } catch (const files::FileError& e) {
+            err << prefix << "cannot write " << name << ": " << e.what() << "\n";
             writeFailed = true;
             return;
         }
         PrintMeasurement(out, taken, state.Sampling_Data);
         if (taken >= options.count)
-            form.SpeedButton(kStopButton).click();
+            form.SpeedButton(button::StopMeasure).click();
     };
 
-    form.SpeedButton(kContinuousButton).click();
+    form.SpeedButton(button::ContinuousMeasure).click();
     int seen = 0;
     std::int64_t deadline = env.loop.monotonicMs() + kNoBlockTimeoutMs;
     while (taken < options.count && !writeFailed) {
@@ -145,7 +146,7 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
             deadline = env.loop.monotonicMs() + kNoBlockTimeoutMs;
         }
     }
-    form.SpeedButton(kStopButton).click();
+    form.SpeedButton(button::StopMeasure).click();
     form.Comm1.SetPortOpen(false);
     return writeFailed ? 1 : 0;
 }

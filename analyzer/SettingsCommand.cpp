@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "analyzer/CommandLine.h"
 #include "analyzer/CommandPort.h"
 #include "analyzer/InstrumentWiring.h"
 #include "analyzer/MainForm.h"
@@ -102,10 +103,13 @@ bool ParseSettingsOptions(const std::vector<std::string> &args, SettingsOptions 
             options.port = v;
             havePort = !v.empty();
         } else if (a == "--baud") {
-            if (!ParseInt(v, n) || !RateOf(n)) {
-                error = "--baud: " + v + " is not one of " + kRatesText;
+            serial::TBaudRate rate{};
+            if (!ParseInt(v, n)) {
+                error = "--baud: " + v + " is not a number";
                 return false;
             }
+            if (!ParseBaudArgument(n, rate, error))
+                return false;
             options.baud = n;
         } else {
             if (!ParseInt(v, n) || n < 1 || n > 247) {
