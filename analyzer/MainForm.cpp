@@ -14,7 +14,7 @@ void Run(const std::function<void()>& step)
 
 TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                toolkit::SkinManager* skins, serial::TComm::DeviceFactory devices)
-    : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, state.Communication_data),
+    : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
       sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
       Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 150, false),
@@ -219,7 +219,7 @@ void TForm1::FormResize()
 
 bool TForm1::FormCloseQuery()
 {
-    if (state_.CommPortType == 1)
+    if (state_.CommPortType == kInstrumentUsbPort)
         Run(SendLinkRelease);
     return true;
 }
