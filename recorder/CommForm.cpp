@@ -1,7 +1,5 @@
 #include "recorder/CommForm.h"
 
-#include <set>
-
 #include "serial/PortDiscovery.h"
 #include "serial/PortMap.h"
 #include "serial/TComm.h"
@@ -51,32 +49,10 @@ void TCommForm::Search()
     if (comm_.PortOpen())
         comm_.SetPortOpen(false);
 
-    const std::vector<serial::PortInfo> ports = ports_.Enumerate();
-    // The recorder's USB ports, by the number in their names ("... (COM3)").
-    std::set<int> usb;
-    for (const serial::PortInfo& p : ports)
-        if (p.hardwareId.find(kRecorderPID) != std::string::npos) {
-            const std::string digits = serial::GetStr(p.displayName, "COM", ")");
-            if (const int n = serial::PortNumberOfItem("COM" + digits); n > 0)
-                usb.insert(n);
-        }
-    comm_.SetPathResolver(serial::MapResolver(ports_, ports));
-    const auto found = serial::DiscoverPorts(ports, [this](int n) {
-        return comm_.ProbePort(*serial::ComPortFromNumber(n));
-    });
-    // Opening later follows the device, which may come back under another name.
-    comm_.SetPathResolver(serial::MapResolver(ports_));
-
-    std::vector<std::string> items;
-    int selected = -1;
-    for (const serial::FoundPort& p : found) {
-        items.push_back(serial::PortListItem(p.number, usb.count(p.number) > 0, "USB Port !"));
-        if (p.number == wanted)
-            selected = static_cast<int>(items.size()) - 1;
-    }
-    RadioGroup1.setItems(items);
-    RadioGroup1.setItemIndex(selected);
-    if (selected < 0) {
+    const serial::PortSearchResult found = serial::SearchPorts(comm_, ports_, kRecorderPID, wanted, "USB Port !");
+    RadioGroup1.setItems(found.items);
+    RadioGroup1.setItemIndex(found.selected);
+    if (found.selected < 0) {
         dialogs_.information(kPortNotFound);
         status_.setPanelText(0, "Connection Failed");
     } else {
