@@ -20,7 +20,7 @@ RecorderApp::RecorderApp(const RecorderEnvironment& env)
     form.TextsForNew = [this] { return CurrentTexts(); };
 }
 
-void RecorderApp::Start(bool searchPorts)
+bool RecorderApp::Start(bool searchPorts)
 {
     InitializeRecorder(state, capacity_);
     if (searchPorts) {
@@ -34,7 +34,9 @@ void RecorderApp::Start(bool searchPorts)
         recSetForm.FormCreate();
     } catch (const settings::EConvertError& e) {
         form.dialogs().error(e.what());
+        return false;
     }
+    return true;
 }
 
 ChannelTexts RecorderApp::CurrentTexts() const

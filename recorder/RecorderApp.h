@@ -35,8 +35,9 @@ public:
     TRecSetForm recSetForm;
 
     // Start-up: the recordings' buffers, the port search (searchPorts) and the
-    // channel settings. A port that cannot be opened is reported and the start goes on.
-    void Start(bool searchPorts = true);
+    // channel settings. A port that cannot be opened is reported and the start goes on;
+    // false when the channel settings could not be applied (the reason is reported).
+    bool Start(bool searchPorts = true);
     // The settings window's texts and sample step, for New.
     ChannelTexts CurrentTexts() const;
 
