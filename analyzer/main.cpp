@@ -15,7 +15,7 @@
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
 #include "analyzer/qt/OptionsFrame.h"
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "analyzer/options/AnalyzerSettings.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
@@ -107,8 +107,8 @@ int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
     QGuiApplication app(argc, argv);
     const analyzer::RenderBackend backend{
         analyzer::qt::ScreenSurfaceFactory(1.0),
-        [](const display::Canvas& picture, const std::string& path) {
-            const auto* image = dynamic_cast<const display::QPainterCanvas*>(&picture);
+        [](const canvas::Canvas& picture, const std::string& path) {
+            const auto* image = dynamic_cast<const canvas::QPainterCanvas*>(&picture);
             return image && image->SavePng(path);
         }};
     return analyzer::RunRenderCommand(cl.arguments, std::cout, std::cerr, backend);

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "toolkit/qt/Guard.h"
 
 namespace analyzer::qt {
@@ -53,8 +53,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const auto* surface = dynamic_cast<const display::QPainterCanvas*>(frame_.SurfaceOf(box_));
-        display::QPainterCanvas target(*this);
+        const auto* surface = dynamic_cast<const canvas::QPainterCanvas*>(frame_.SurfaceOf(box_));
+        canvas::QPainterCanvas target(*this);
         if (!surface) {
             target.setBrushColor(0x000000);
             target.FillRect({0, 0, width(), height()});
@@ -98,7 +98,7 @@ QWidget* MakePanel(QWidget* frameWidget, display::TPanel& panel, toolkit::PaintB
     auto apply = [self, paintBox, &panel] {
         if (!self)
             return;
-        const display::Rect& r = panel.bounds();
+        const canvas::Rect& r = panel.bounds();
         self->setGeometry(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
         paintBox->setGeometry(0, 0, self->width(), self->height());
         self->setVisible(panel.visible());
@@ -139,8 +139,8 @@ private:
 
 display::TFrame_Test::SurfaceFactory ScreenSurfaceFactory(double devicePixelRatio)
 {
-    return [devicePixelRatio](int width, int height) -> std::unique_ptr<display::Canvas> {
-        return std::make_unique<display::QPainterCanvas>(width, height, devicePixelRatio);
+    return [devicePixelRatio](int width, int height) -> std::unique_ptr<canvas::Canvas> {
+        return std::make_unique<canvas::QPainterCanvas>(width, height, devicePixelRatio);
     };
 }
 

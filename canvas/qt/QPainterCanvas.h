@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "display/Canvas.h"
+#include "canvas/Canvas.h"
 
 class QPainter;
 class QPaintDevice;
 
-namespace display {
+namespace canvas {
 
 QColor ToQColor(Color color);
 
@@ -101,4 +101,4 @@ private:
     mutable std::optional<QFontMetrics> cachedMetrics_;
 };
 
-} // namespace display
+} // namespace canvas
