@@ -29,6 +29,7 @@ TCommForm::TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::
     Window.setVisible(false);
     ComboBox1.setItems({"4.8Kbps", "9.6Kbps", "14.4Kbps", "19.2Kbps", "38.4Kbps", "57,6Kbps",
                         "76.8Kbps", "115.2Kbps"});
+    RadioGroup1.setCaption(" Port ");
     Button1.setCaption("Search again");
     Button2.setCaption("OK");
     ComboBox1.OnChange = [this] { ComboBox1Change(); };

@@ -74,6 +74,7 @@ TRecSetForm::TRecSetForm(comDataType& comData, RecSetTargets targets, settings::
     ComboBox13.setItems(samples);
     ComboBox14.setItems(saves);
     RadioGroup1.setItems({"Single Slave Mode", "Bus Mode"});
+    RadioGroup1.setCaption("Mode");
     for (int k = 0; k < kChannels; ++k) {
         ParamBox[k].setItems(parameters_);
         SwitchBox[k].setCaption(std::string("Channel ") + static_cast<char>('A' + k) + " ");

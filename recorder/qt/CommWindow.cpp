@@ -19,7 +19,7 @@ SecondaryWindow* BuildCommWindow(TCommForm& form, QWidget* parent)
     auto* baudBox = new QComboBox(baud);
     (new QVBoxLayout(baud))->addWidget(baudBox);
     Bind(baudBox, form.ComboBox1);
-    auto* ports = new QGroupBox(" Port ", window);
+    auto* ports = new QGroupBox(window);
     ports->setMinimumWidth(260);
     Bind(ports, form.RadioGroup1);
     layout->addWidget(baud);

@@ -88,7 +88,7 @@ SecondaryWindow* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
     auto* saveBox = new QComboBox(save);
     (new QVBoxLayout(save))->addWidget(saveBox);
     Bind(saveBox, form.ComboBox14);
-    auto* mode = new QGroupBox("Mode", window);
+    auto* mode = new QGroupBox(window);
     Bind(mode, form.RadioGroup1);
     row->addWidget(sample);
     row->addWidget(save);
