@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace recorder {
@@ -32,18 +34,49 @@ bool WriteAll(int fd, const void* data, std::size_t size, off_t offset)
     return true;
 }
 
-bool ReadAll(int fd, void* data, std::size_t size, off_t offset)
+// Writes the parts in one call where the system takes them all, the rest after.
+bool WriteAllv(int fd, iovec* parts, int count, off_t offset)
 {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = pread(fd, p, size, offset);
+    while (count > 0) {
+        const ssize_t n = pwritev(fd, parts, count, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
         offset += n;
+        auto left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+bool ReadAllv(int fd, iovec* parts, int count, off_t offset)
+{
+    while (count > 0) {
+        const ssize_t n = preadv(fd, parts, count, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // an error, or the file ended early
+        offset += n;
+        auto left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
     }
     return true;
 }
@@ -120,20 +153,32 @@ void RecordWriter::Create(const std::string& path)
     Close();
     fd_ = fd;
     path_ = path;
+    blocks_ = 0;
 }
 
 void RecordWriter::WriteFirstBlock()
 {
     WriteBlock(0);
+    blocks_ = std::max(blocks_, 1);
 }
 
-void RecordWriter::Fill(const RecordControlType& recording, int block, std::int32_t count)
+void RecordWriter::WriteFrom(const RecordControlType& recording, int block, std::int32_t count)
 {
+    // The block's values and times go from the recording's arrays straight to the file,
+    // with the buffer's names, step and count behind them: the same bytes as a refilled
+    // buffer, copied once.
     const std::size_t first = static_cast<std::size_t>(block) * kBlockSamples;
-    for (int k = 0; k < kChannels; ++k)
-        std::memcpy(block_->Values[k], recording.Values[k].data() + first, sizeof block_->Values[k]);
-    std::memcpy(block_->Times, recording.Times.data() + first, sizeof block_->Times);
     block_->Count = count;
+    iovec parts[kChannels + 2];
+    for (int k = 0; k < kChannels; ++k)
+        parts[k] = {const_cast<float*>(recording.Values[k].data() + first), sizeof block_->Values[k]};
+    parts[kChannels] = {const_cast<double*>(recording.Times.data() + first), sizeof block_->Times};
+    char* tail = reinterpret_cast<char*>(block_.get()) + offsetof(RecordBlockType, PlaceName);
+    parts[kChannels + 1] = {tail, sizeof(RecordBlockType) - offsetof(RecordBlockType, PlaceName)};
+    if (fd_ < 0)
+        throw RecordFileError("No record file is open");
+    if (!WriteAllv(fd_, parts, kChannels + 2, block * kBlockBytes))
+        throw RecordFileError(Failure("Cannot write", path_));
 }
 
 void RecordWriter::WriteBlock(int block)
@@ -150,18 +195,13 @@ void RecordWriter::Save(const RecordControlType& recording, std::int32_t count)
     // (there is no block past the buffers' end).
     const int capacityBlocks = static_cast<int>(recording.Times.size() / kBlockSamples);
     const int last = std::clamp(count / kBlockSamples, 0, std::max(capacityBlocks - 1, 0));
-    struct stat st {};
-    if (fd_ < 0)
-        throw RecordFileError("No record file is open");
-    if (fstat(fd_, &st) != 0)
-        throw RecordFileError(Failure("Cannot read the size of", path_));
-    const int onDisk = static_cast<int>(st.st_size / kBlockBytes);
+    // The file is this writer's own while attached: it knows how many blocks it holds.
+    const int onDisk = blocks_;
     // The last block on disk may be partial: rewrite it and every block after it.
     const int first = onDisk > last ? last : std::max(onDisk - 1, 0);
-    for (int b = first; b <= last; ++b) {
-        Fill(recording, b, count);
-        WriteBlock(b);
-    }
+    for (int b = first; b <= last; ++b)
+        WriteFrom(recording, b, count);
+    blocks_ = std::max(blocks_, last + 1);
 }
 
 void RecordWriter::Sync()
@@ -197,14 +237,19 @@ OpenResult ReadRecordFile(const std::string& path, RecordControlType& into)
     const int capacityBlocks = static_cast<int>(into.Times.size() / kBlockSamples);
     result.blocksRead = std::min(result.blocksInFile, capacityBlocks);
 
+    // Each block's values and times go from the file straight into the arrays; its
+    // names, step and count into the buffer, where the last block's stay.
     auto block = std::make_unique<RecordBlockType>();
+    char* tail = reinterpret_cast<char*>(block.get()) + offsetof(RecordBlockType, PlaceName);
     for (int r = 0; r < result.blocksRead; ++r) {
-        if (!ReadAll(fd, block.get(), sizeof(RecordBlockType), r * kBlockBytes))
-            throw RecordFileError(Failure("Cannot read", path));
         const std::size_t first = static_cast<std::size_t>(r) * kBlockSamples;
+        iovec parts[kChannels + 2];
         for (int k = 0; k < kChannels; ++k)
-            std::memcpy(into.Values[k].data() + first, block->Values[k], sizeof block->Values[k]);
-        std::memcpy(into.Times.data() + first, block->Times, sizeof block->Times);
+            parts[k] = {into.Values[k].data() + first, sizeof block->Values[k]};
+        parts[kChannels] = {into.Times.data() + first, sizeof block->Times};
+        parts[kChannels + 1] = {tail, sizeof(RecordBlockType) - offsetof(RecordBlockType, PlaceName)};
+        if (!ReadAllv(fd, parts, kChannels + 2, r * kBlockBytes))
+            throw RecordFileError(Failure("Cannot read", path));
     }
     if (result.blocksRead > 0) {
         for (int k = 0; k < kChannels; ++k) {

@@ -57,11 +57,12 @@ public:
     const RecordBlockType& buffer() const { return *block_; }
 
 private:
-    void Fill(const RecordControlType& recording, int block, std::int32_t count);
+    void WriteFrom(const RecordControlType& recording, int block, std::int32_t count);
     void WriteBlock(int block);
 
     std::unique_ptr<RecordBlockType> block_;
     int fd_ = -1;
+    int blocks_ = 0; // whole blocks in the file
     std::string path_;
 };
 
