@@ -60,7 +60,6 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     sCheckBox1.setVisible(false);
     sCheckBox1.OnClick = [this] { sCheckBox1Click(); };
     sProgressBar1.setMax(5);
-    Form2.setVisible(false);
 
     for (toolkit::Control* frame :
          {&Frame_Test1, &Frame_About1, &Frame_Options, &Frame_Instrument_Options, &Frame_Record1})
@@ -132,7 +131,7 @@ void TForm1::wireRibbon()
     SpeedButton(22).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
     SpeedButton(21).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
     // The calibration window is shown without being modal.
-    SpeedButton(5).OnClick = [this] { Form2.setVisible(true); };
+    SpeedButton(5).OnClick = [this] { Form2.Show(); };
 }
 
 void TForm1::OpenInstrumentPort()

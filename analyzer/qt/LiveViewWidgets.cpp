@@ -1,37 +1,18 @@
 #include "analyzer/qt/LiveViewWidgets.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include "canvas/qt/QPainterCanvas.h"
+#include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
 
 namespace analyzer::qt {
 
 namespace {
-
-toolkit::MouseButton ButtonOf(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::RightButton:
-        return toolkit::MouseButton::Right;
-    case Qt::MiddleButton:
-        return toolkit::MouseButton::Middle;
-    default:
-        return toolkit::MouseButton::Left;
-    }
-}
-
-// The shift state as the toolkit passes it: 1 shift, 2 control, 4 alt.
-int ShiftOf(Qt::KeyboardModifiers m)
-{
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-           (m & Qt::AltModifier ? 4 : 0);
-}
 
 // A paint box: shows its surface by copying it, never by drawing the views.
 class PaintBoxWidget : public QWidget {
@@ -48,6 +29,7 @@ public:
             if (self)
                 self->update();
         });
+        toolkit::qt::BindMouse(this, box);
     }
 
 protected:
@@ -71,14 +53,6 @@ protected:
     {
         QWidget::resizeEvent(event);
         box_.setSize(width(), height());
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        const auto button = ButtonOf(event->button());
-        const int shift = ShiftOf(event->modifiers());
-        const QPoint at = event->position().toPoint();
-        if (box_.OnMouseDown)
-            toolkit::qt::RunGuarded([&] { box_.OnMouseDown(button, shift, at.x(), at.y()); });
     }
 
 private:
