@@ -26,7 +26,6 @@ TCommForm::TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::
     : comm_(comm), status_(status), ini_(ini), dialogs_(dialogs), ports_(ports)
 {
     Window.setCaption("Communication Port");
-    Window.setVisible(false);
     ComboBox1.setItems({"4.8Kbps", "9.6Kbps", "14.4Kbps", "19.2Kbps", "38.4Kbps", "57,6Kbps",
                         "76.8Kbps", "115.2Kbps"});
     RadioGroup1.setCaption(" Port ");
@@ -35,7 +34,7 @@ TCommForm::TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::
     ComboBox1.OnChange = [this] { ComboBox1Change(); };
     RadioGroup1.OnChange = [this] { RadioGroup1Click(); };
     Button1.OnClick = [this] { Search(); };
-    Button2.OnClick = [this] { Window.setVisible(false); };
+    Button2.OnClick = [this] { Window.Close(); };
 }
 
 void TCommForm::Search()

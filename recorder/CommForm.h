@@ -26,7 +26,7 @@ public:
     TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::IniFile& ini,
               toolkit::Dialogs& dialogs, serial::PortMap& ports);
 
-    toolkit::Control Window{"CommForm"};
+    toolkit::Window Window{"CommForm"};
     toolkit::ComboBox ComboBox1{"ComboBox1"};       // baud rate
     toolkit::RadioGroup RadioGroup1{"RadioGroup1"}; // ports
     toolkit::Button Button1{"Button1"};             // Search again

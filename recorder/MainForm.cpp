@@ -190,23 +190,22 @@ bool TForm1::ParseReply(int index, const std::string& unit)
         float value;
         std::memcpy(&value, &reply_[3], 4);
         c.Data[index] = value;
-        ShowPanelValue(index, value);
+        ShowPanelValue(index, value, unit);
         ProgressBar1.setPosition(ProgressBar1.position() + 1);
     } else {
         std::memcpy(c.Data.data(), &reply_[3], sizeof c.Data);
         ProgressBar1.setPosition(ProgressBar1.max());
         for (int k = 0; k < kChannels; ++k)
-            ShowPanelValue(k, ChannelValue(k));
+            ShowPanelValue(k, ChannelValue(k), c.UnitName[k]);
     }
-    (void)unit;
     ++Statistics.accepted;
     StatusBar1.setPanelText(kLinkPanel, "");
     return true;
 }
 
-void TForm1::ShowPanelValue(int k, float value)
+void TForm1::ShowPanelValue(int k, float value, const std::string& unit)
 {
-    PanelValues[k].setCaption(ValueText(value, state.comData.UnitName[k], 6));
+    PanelValues[k].setCaption(ValueText(value, unit, 6));
 }
 
 void TForm1::EndRun()

@@ -128,7 +128,7 @@ public:
 private:
     void EndRun();
     void SendCurrent();
-    void ShowPanelValue(int k, float value);
+    void ShowPanelValue(int k, float value, const std::string& unit);
     void ShowOpenStatus();
     void EndRecording();
 

@@ -64,7 +64,6 @@ TRecSetForm::TRecSetForm(comDataType& comData, RecSetTargets targets, settings::
       ini_(ini), dialogs_(dialogs), catalogueDir_(std::move(catalogueDir))
 {
     Window.setCaption("Record Setting");
-    Window.setVisible(false);
     Button1.setCaption("OK");
     Button2.setCaption("EXIT");
     parameters_ = BuiltInParameters();
@@ -162,12 +161,12 @@ void TRecSetForm::Button1Click()
     ini_.WriteInteger("Mode", "Mode", RadioGroup1.itemIndex());
     UpdataComData();
     ApplyIntervals();
-    Window.setVisible(false);
+    Window.Close();
 }
 
 void TRecSetForm::Button2Click()
 {
-    Window.setVisible(false);
+    Window.Close();
 }
 
 void TRecSetForm::UpdataComData()

@@ -36,7 +36,7 @@ public:
     TRecSetForm(comDataType& comData, RecSetTargets targets, settings::IniFile& ini,
                 toolkit::Dialogs& dialogs, std::string catalogueDir);
 
-    toolkit::Control Window{"RecSetForm"};
+    toolkit::Window Window{"RecSetForm"};
     std::array<toolkit::Edit, kChannels> SlaveEdit;     // Edit1 .. Edit12
     std::array<toolkit::ComboBox, kChannels> ParamBox;  // ComboBox1 .. ComboBox12
     std::array<toolkit::Edit, kChannels> PlaceEdit;     // Edit13 .. Edit24

@@ -7,13 +7,14 @@
 #include "recorder/CommForm.h"
 #include "recorder/qt/Windows.h"
 #include "toolkit/qt/Bindings.h"
+#include "toolkit/Controls.h"
 
 namespace recorder::qt {
 
-SecondaryWindow* BuildCommWindow(TCommForm& form, QWidget* parent)
+QWidget* BuildCommWindow(TCommForm& form, QWidget* parent)
 {
     using toolkit::qt::Bind;
-    auto* window = new SecondaryWindow(form.Window, parent);
+    auto* window = new QWidget(parent, Qt::Window);
     auto* layout = new QVBoxLayout(window);
     auto* baud = new QGroupBox(" Baud Rate ", window);
     auto* baudBox = new QComboBox(baud);
@@ -33,6 +34,8 @@ SecondaryWindow* BuildCommWindow(TCommForm& form, QWidget* parent)
     row->addStretch(1);
     row->addWidget(ok);
     layout->addLayout(row);
+    toolkit::qt::BindWindow(window, form.Window);
+    ShowOverParent(window, form.Window);
     return window;
 }
 

@@ -199,10 +199,10 @@ void MainWindow::BuildMenus()
     file->addAction("exit", this, [this] { close(); });
     auto* options = menuBar()->addMenu("Options");
     options->addAction("Com Port", this, [this] {
-        comm_.Window.setVisible(true);
+        comm_.Window.Show();
     });
     options->addAction("Record Set", this, [this] {
-        recSet_.Window.setVisible(true);
+        recSet_.Window.Show();
     });
     auto* run = menuBar()->addMenu("Run");
     run->addAction("Single sampling", this, clickIfEnabled(form_.SeSkinSpeedButton5));

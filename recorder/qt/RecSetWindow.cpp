@@ -1,5 +1,8 @@
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+#include <memory>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,44 +15,36 @@
 #include "recorder/RecSet.h"
 #include "recorder/qt/Windows.h"
 #include "toolkit/qt/Bindings.h"
+#include "toolkit/Controls.h"
 
 namespace recorder::qt {
 
-SecondaryWindow::SecondaryWindow(toolkit::Control& control, QWidget* parent)
-    : QDialog(parent), control_(control)
+void ShowOverParent(QWidget* window, toolkit::Window& control)
 {
-    setModal(false);
-    setWindowTitle(QString::fromStdString(control.caption()));
-    auto refresh = [this, &control] {
-        setWindowTitle(QString::fromStdString(control.caption()));
-        if (control.visible() != isVisible()) {
-            if (control.visible()) {
-                show();
-                raise();
-                activateWindow();
-            } else {
-                hide();
-            }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, window, [&control] { control.Close(); });
+    auto shown = std::make_shared<bool>(false);
+    QPointer<QWidget> w(window);
+    control.addObserver([w, shown, &control] {
+        if (!w || control.visible() == *shown)
+            return;
+        *shown = control.visible();
+        if (!*shown)
+            return;
+        w->adjustSize();
+        if (QWidget* parent = w->parentWidget()) {
+            const QRect frame = parent->geometry();
+            w->move(frame.center() - QPoint(w->width() / 2, w->height() / 2));
         }
-    };
-    control.addObserver(refresh);
+        w->raise();
+        w->activateWindow();
+    });
 }
 
-void SecondaryWindow::closeEvent(QCloseEvent* event)
-{
-    control_.setVisible(false);
-    event->accept();
-}
-
-void SecondaryWindow::reject()
-{
-    control_.setVisible(false);
-}
-
-SecondaryWindow* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
+QWidget* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
 {
     using toolkit::qt::Bind;
-    auto* window = new SecondaryWindow(form.Window, parent);
+    auto* window = new QWidget(parent, Qt::Window);
     auto* layout = new QVBoxLayout(window);
     auto* input = new QGroupBox(" Input Set ", window);
     auto* grid = new QGridLayout(input);
@@ -103,6 +98,8 @@ SecondaryWindow* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
     buttons->addWidget(exit);
     row->addLayout(buttons);
     layout->addLayout(row);
+    toolkit::qt::BindWindow(window, form.Window);
+    ShowOverParent(window, form.Window);
     return window;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-#include <QDialog>
+
+class QWidget;
 
 namespace toolkit {
-class Control;
+class Window;
 }
 namespace recorder {
 class TRecSetForm;
@@ -11,22 +12,13 @@ class TCommForm;
 
 namespace recorder::qt {
 
-// A secondary window shown without blocking the main one; it follows its control's
-// visible state, and closing it hides the control.
-class SecondaryWindow : public QDialog {
-public:
-    SecondaryWindow(toolkit::Control& control, QWidget* parent);
+// The settings window ("Record Setting") and the port window ("Communication Port"):
+// secondary windows of the main one, shown without blocking it.
+QWidget* BuildRecSetWindow(TRecSetForm& form, QWidget* parent);
+QWidget* BuildCommWindow(TCommForm& form, QWidget* parent);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
-private:
-    toolkit::Control& control_;
-};
-
-// The settings window ("Record Setting") and the port window ("Communication Port").
-SecondaryWindow* BuildRecSetWindow(TRecSetForm& form, QWidget* parent);
-SecondaryWindow* BuildCommWindow(TCommForm& form, QWidget* parent);
+// Each time the window is shown it comes up centred over its parent and in front, and
+// Escape closes it as its close button does.
+void ShowOverParent(QWidget* window, toolkit::Window& control);
 
 } // namespace recorder::qt
