@@ -1,6 +1,6 @@
 #include "recorder/CommandLine.h"
 
-#include "recorder/RecordFile.h"
+#include "files/Extension.h"
 
 namespace recorder {
 
@@ -33,7 +33,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             cl.action = CommandLine::Action::Error;
             cl.error = "unknown option \"" + a + "\"";
             return cl;
-        } else if (cl.file.empty() && HasKnownExtension(a, ".kqb")) {
+        } else if (cl.file.empty() && files::RecorderBlockExtension().Matches(a)) {
             cl.file = a;
         } else {
             cl.action = CommandLine::Action::Error;

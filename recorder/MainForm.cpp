@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "files/Extension.h"
 #include "protocol/Crc.h"
 #include "recorder/Steps.h"
 #include "recorder/ValueText.h"
@@ -21,7 +22,7 @@ constexpr int kRetryLimit = 3;
 constexpr int kRetrySaturation = 999;
 // The status panel that tells why the last reply was refused.
 constexpr int kLinkPanel = 4;
-constexpr char kRecordFilter[] = "Vexlo Record File(.kqb) (*.kqb)";
+constexpr char kRecordFilter[] = "Vexlo Record File(.kqb)|*.kqb";
 
 const char* ExceptionName(int code)
 {
@@ -52,17 +53,6 @@ std::string DateTimeText(double value)
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
                   f.minute, f.second);
     return text;
-}
-
-std::string CommandLineFileName(const std::string& parameter)
-{
-    const auto first = parameter.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    std::string name = parameter.substr(first, parameter.find_last_not_of(' ') - first + 1);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-        name = name.substr(1, name.size() - 2);
-    return name;
 }
 
 TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
@@ -421,7 +411,7 @@ void TForm1::NewRecordFile()
         RecordToolbar.setVisible(true);
         OpenToolbar.setVisible(false);
     };
-    const auto chosen = dialogs_.saveFile("New Record", kRecordFilter, "RecordFile.kqb");
+    const auto chosen = dialogs_.saveFile("New Record", files::DialogFilter(kRecordFilter), "RecordFile.kqb");
     if (chosen && !chosen->empty()) {
         const std::string name = WithRecordExtension(*chosen);
         std::error_code ec;
@@ -447,7 +437,7 @@ void TForm1::NewRecordFile()
 
 void TForm1::OpenRecord()
 {
-    if (const auto chosen = dialogs_.openFile("Open", kRecordFilter); chosen && !chosen->empty()) {
+    if (const auto chosen = dialogs_.openFile("Open", files::DialogFilter(kRecordFilter)); chosen && !chosen->empty()) {
         LoadRecordFile(*chosen);
         return;
     }
@@ -489,8 +479,8 @@ void TForm1::LoadRecordFile(const std::string& path)
 
 void TForm1::CommandLineOpen(const std::string& parameter)
 {
-    const std::string name = CommandLineFileName(parameter);
-    if (HasKnownExtension(name, ".kqb"))
+    const std::string name = files::CommandLineFileName(parameter);
+    if (files::RecorderBlockExtension().Matches(name))
         LoadRecordFile(name);
 }
 

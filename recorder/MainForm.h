@@ -152,7 +152,4 @@ inline constexpr char kOverwrite[] = "  File already exists, overwrite?  ";
 // The date-time text of the status panels ("2026-01-01 12:00:00").
 std::string DateTimeText(double value);
 
-// The command-line parameter as a file name: trimmed of blanks and one pair of quotes.
-std::string CommandLineFileName(const std::string& parameter);
-
 } // namespace recorder

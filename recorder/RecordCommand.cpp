@@ -30,7 +30,10 @@ public:
     void information(const std::string& text) override { say(text); }
     void error(const std::string& text) override { say(text); }
     bool question(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
     std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
     {
         return out_;
@@ -284,7 +287,13 @@ int RunRecord(const RecordOptions& o, RecordEnvironment& env, std::ostream& out,
         env.wait(kWaitStepMs);
     }
 
-    form.SeSkinSpeedButton1.click(); // New: the file and its first block
+    try {
+        form.SeSkinSpeedButton1.click(); // New: the file and its first block
+    } catch (const RecordFileError& e) {
+        err << kPrefix << e.what() << "\n";
+        form.FormClose();
+        return 1;
+    }
     if (app.state.RecordControl.Active == 0)
         return 1;
     long samples = 0;

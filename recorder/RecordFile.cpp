@@ -1,5 +1,7 @@
 #include "recorder/RecordFile.h"
 
+#include "files/Extension.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -103,25 +105,9 @@ std::string FieldToString(const char (&field)[kNameField])
     return std::string(begin, end);
 }
 
-bool HasKnownExtension(const std::string& name, const std::string& extension)
-{
-    if (name.size() < 4 || extension.size() != 4)
-        return false;
-    auto up = [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
-    const std::string e(extension);
-    const char a = e[1], b = e[2], c = e[3];
-    // The seven spellings: lower, upper, and five mixed ones.
-    const std::string spellings[] = {
-        {'.', a, b, c},         {'.', up(a), up(b), up(c)}, {'.', up(a), b, c},
-        {'.', up(a), up(b), c}, {'.', a, up(b), up(c)},     {'.', a, b, up(c)},
-        {'.', up(a), b, up(c)}};
-    const std::string tail = name.substr(name.size() - 4);
-    return std::find(std::begin(spellings), std::end(spellings), tail) != std::end(spellings);
-}
-
 std::string WithRecordExtension(const std::string& name)
 {
-    return HasKnownExtension(name, ".kqb") ? name : name + ".kqb";
+    return files::RecorderBlockExtension().Apply(name);
 }
 
 // --- Writer ---------------------------------------------------------------------------

@@ -19,10 +19,8 @@ void PadName(const std::string& text, char (&field)[kNameField]);
 // The field as text, trimmed at both ends of blanks and control characters.
 std::string FieldToString(const char (&field)[kNameField]);
 
-// True when the name ends in one of the seven spellings of the extension (".kqb",
-// ".KQB", ".Kqb", ".KQb", ".kQB", ".kqB", ".KqB"); extension is given in lower case.
-bool HasKnownExtension(const std::string& name, const std::string& extension);
-// The name, with ".kqb" appended unless it has one of the seven spellings.
+// The name, with ".kqb" appended unless it ends in one of the seven spellings (".kqb",
+// ".KQB", ".Kqb", ".KQb", ".kQB", ".kqB", ".KqB").
 std::string WithRecordExtension(const std::string& name);
 
 // The writer of the live recording: one block buffer whose names and sample step

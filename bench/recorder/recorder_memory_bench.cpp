@@ -33,7 +33,10 @@ public:
     void information(const std::string& t) override { std::printf("  (message: %s)\n", t.c_str()); }
     void error(const std::string& t) override { std::printf("  (error: %s)\n", t.c_str()); }
     bool question(const std::string&, const std::string&) override { return true; }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return out_; }
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return out_;
+    }
     std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
     {
         return out_;

@@ -117,6 +117,15 @@ TEST(RecordCommand, FailuresGiveExitOne)
         EXPECT_NE(r.err.str().find("no reply from the slaves"), std::string::npos);
     }
     {
+        // The record file cannot be made.
+        CommandRun r(Settings("A"));
+        recorder::RecordOptions o;
+        o.port = "3";
+        o.out = r.f.dir / "no/such/folder/x.kqb";
+        EXPECT_EQ(r.run(o), 1);
+        EXPECT_NE(r.err.str().find("Cannot create"), std::string::npos) << r.err.str();
+    }
+    {
         // The link fails while recording: the recording stops, the file keeps its samples.
         CommandRun r(Settings("A", 1, 0, 4));
         recorder::RecordOptions o;
