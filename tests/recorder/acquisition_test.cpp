@@ -230,31 +230,31 @@ TEST(Acquisition, RecordingStoresEveryChannelAtEachTickAndStopSavesTheRest)
 
 TEST(Acquisition, CapacityLimitStoresTheLastSampleStopsAndSaves)
 {
-    RecorderFixture f(Settings("A", 1, 0, 4), /*capacity*/ 3000);
+    RecorderFixture f(Settings("A", 1, 0, 4), recorder::kCapacity);
     f.dialogs.saveNames.push_back(f.dir / "full.kqb");
     f.form().SeSkinSpeedButton1.click();
     f.form().SeSkinSpeedButton8.click();
     auto& r = f.state().RecordControl;
-    r.Count = 2998;
+    r.Count = 899998;
     f.loop.advance(260);
-    EXPECT_EQ(r.Count, 2999);
+    EXPECT_EQ(r.Count, 899999);
     EXPECT_TRUE(f.form().RecordTimer.enabled());
     f.loop.advance(250);
-    EXPECT_EQ(r.Count, 3000);
-    EXPECT_NE(r.Times[2999], 0.0);
+    EXPECT_EQ(r.Count, 900000);
+    EXPECT_NE(r.Times[899999], 0.0);
     EXPECT_FALSE(f.form().RecordTimer.enabled());
     EXPECT_FALSE(f.form().TimerSave.enabled());
     EXPECT_FALSE(f.form().SeSkinSpeedButton8.enabled());
     EXPECT_FALSE(f.form().SeSkinSpeedButton9.enabled());
     ASSERT_FALSE(f.dialogs.messages.empty());
     EXPECT_EQ(f.dialogs.messages.back().text, recorder::kCapacityReached);
-    // Saved at once: three full blocks, no fourth past the buffers.
-    EXPECT_EQ(fs::file_size(f.dir / "full.kqb"), 3 * 58408u);
-    recorder::RecorderState opened;
-    recorder::InitializeRecorder(opened, 3000);
-    recorder::ReadRecordFile(f.dir / "full.kqb", opened.OpenControl);
-    EXPECT_EQ(opened.OpenControl.LastIndex, 2999);
-    EXPECT_NE(opened.OpenControl.Times[2999], 0.0);
+    // Saved at once: 900 blocks, none past the buffers, the last one holding the 900000th.
+    EXPECT_EQ(fs::file_size(f.dir / "full.kqb"), 900 * 58408u);
+    std::ifstream in(f.dir / "full.kqb", std::ios::binary);
+    recorder::RecordBlockType last;
+    in.seekg(899 * 58408).read(reinterpret_cast<char*>(&last), sizeof last);
+    EXPECT_EQ(last.Count, 900000);
+    EXPECT_EQ(last.Times[999], r.Times[899999]);
 }
 
 TEST(Acquisition, ClosingTheWindowWhileRecordingSavesEverySample)
