@@ -397,41 +397,45 @@ void TForm1::FormClose()
 void TForm1::NewRecordFile()
 {
     auto& r = state.RecordControl;
-    // A recording that goes on into the new file leaves the old one complete.
-    if (r.Active != 0 && r.Count > 0)
-        SaveRecording();
-    const ChannelTexts texts = TextsForNew ? TextsForNew() : ChannelTexts{};
-    r.Count = 0;
-    Writer.Prepare(texts.placeNames, texts.unitNames, texts.sampleStepIndex);
-    for (int k = 0; k < kChannels; ++k)
-        r.PlaceName[k].assign(Writer.buffer().PlaceName[k], kNameField);
-
     auto showRecordPage = [this] {
         PageControl1.setActivePage(kRecordPage);
         RecordToolbar.setVisible(true);
         OpenToolbar.setVisible(false);
     };
+    // The recording is restarted only once a new file is chosen: cancelling the dialog
+    // (or the overwrite question) leaves a running recording and its file as they are.
     const auto chosen = dialogs_.saveFile("New Record", files::DialogFilter(kRecordFilter), "RecordFile.kqb");
-    if (chosen && !chosen->empty()) {
-        const std::string name = WithRecordExtension(*chosen);
-        std::error_code ec;
-        if (std::filesystem::exists(name, ec) && !dialogs_.question(kOverwrite, "File exists")) {
-            showRecordPage();
-            return;
-        }
-        Writer.Create(name); // raises when the file cannot be made: nothing changes
-        std::string failure;
-        try {
-            Writer.WriteFirstBlock();
-        } catch (const RecordFileError& e) {
-            failure = e.what();
-        }
-        r.Active = -1;
-        r.FileName = name;
-        SeSkinSpeedButton8.setEnabled(true);
-        if (!failure.empty())
-            dialogs_.error(failure);
+    if (!chosen || chosen->empty()) {
+        showRecordPage();
+        return;
     }
+    const std::string name = WithRecordExtension(*chosen);
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && !dialogs_.question(kOverwrite, "File exists")) {
+        showRecordPage();
+        return;
+    }
+    // A recording that goes on into the new file leaves the old one complete.
+    if (r.Active != 0 && r.Count > 0)
+        SaveRecording();
+    Writer.Create(name); // raises when the file cannot be made: nothing changes
+
+    const ChannelTexts texts = TextsForNew ? TextsForNew() : ChannelTexts{};
+    r.Count = 0;
+    Writer.Prepare(texts.placeNames, texts.unitNames, texts.sampleStepIndex);
+    for (int k = 0; k < kChannels; ++k)
+        r.PlaceName[k].assign(Writer.buffer().PlaceName[k], kNameField);
+    std::string failure;
+    try {
+        Writer.WriteFirstBlock();
+    } catch (const RecordFileError& e) {
+        failure = e.what();
+    }
+    r.Active = -1;
+    r.FileName = name;
+    SeSkinSpeedButton8.setEnabled(true);
+    if (!failure.empty())
+        dialogs_.error(failure);
     showRecordPage();
 }
 

@@ -271,3 +271,22 @@ TEST(Acquisition, ClosingTheWindowWhileRecordingSavesEverySample)
     recorder::ReadRecordFile(f.dir / "close.kqb", opened.OpenControl);
     EXPECT_EQ(opened.OpenControl.LastIndex, 4);
 }
+
+TEST(Acquisition, CancellingNewDuringARecordingKeepsItAndItsFile)
+{
+    RecorderFixture f(Settings("A", 1, 0, 0)); // 0.25 s samples, saved every 15 s
+    f.dialogs.saveNames.push_back(f.dir / "keep.kqb");
+    f.form().SeSkinSpeedButton1.click();
+    f.form().SeSkinSpeedButton8.click();
+    f.loop.advance(20010);
+    ASSERT_EQ(f.state().RecordControl.Count, 80);
+    f.form().SeSkinSpeedButton1.click(); // the dialog is cancelled
+    EXPECT_EQ(f.state().RecordControl.Count, 80);
+    f.loop.advance(20000);
+    f.form().SeSkinSpeedButton9.click();
+    recorder::RecorderState opened;
+    recorder::InitializeRecorder(opened, 5000);
+    recorder::ReadRecordFile(f.dir / "keep.kqb", opened.OpenControl);
+    EXPECT_EQ(opened.OpenControl.LastIndex, 159);
+    EXPECT_NE(opened.OpenControl.Times[0], 0.0);
+}
