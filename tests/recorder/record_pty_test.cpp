@@ -216,7 +216,7 @@ TEST(RecordOverPty, ReadsASlaveServedByPymodbus)
         GTEST_SKIP() << "python3-pymodbus is not installed";
     TempDir dir;
     WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {3, 7}}, 1));
-    const std::string peer = (fs::path(__FILE__).parent_path() / "modbus_peer.py").string();
+    const std::string peer = (fs::path(RECORDER_TEST_SOURCE_DIR) / "modbus_peer.py").string();
     Process slave({"/usr/bin/python3", peer, dir / "tty", "1=100:230.5", "3=114:1234.25"}, dir / "peer.err");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); }, 10000)) << ReadAll(dir / "peer.err");
     Process rec(RecordArgs(dir, dir / "tty", {"--samples", "4"}), dir / "rec.err");
