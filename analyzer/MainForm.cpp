@@ -5,22 +5,44 @@
 namespace analyzer {
 
 namespace {
+
 void Run(const std::function<void()>& step)
 {
     if (step)
         step();
 }
+
+std::map<int, std::unique_ptr<toolkit::Button>> MakeRibbonButtons()
+{
+    std::map<int, std::unique_ptr<toolkit::Button>> buttons;
+    for (const auto& spec : kRibbonButtons) {
+        auto button = std::make_unique<toolkit::Button>("sSpeedButton" + std::to_string(spec.number));
+        button->setCaption(spec.caption);
+        button->setVisible(spec.visible);
+        button->setEnabled(spec.enabled);
+        buttons[spec.number] = std::move(button);
+    }
+    return buttons;
+}
+
 } // namespace
 
 TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                toolkit::SkinManager* skins, serial::TComm::DeviceFactory devices)
-    : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
+    : buttons_(MakeRibbonButtons()), Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
       sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
       Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 150, false),
       Continuous_Read_Timer(loop, 200, false), ReReadTimer(loop, 2000, false),
       Vexlo_Connection_Timer1(loop, 5000, true),
-      Frame_Options_Timer1(loop, UsbSupervisor::kIntervalMs, true),
+      Dispatcher(InstrumentLink{state, Comm1, Link, loop, dialogs},
+                 {sStatusBar1, sProgressBar1, SpeedButton(button::StartRecording), Continuous_Read_Timer,
+                  ReReadTimer, Timer_UpdataDisplay}),
+      Scheduler(InstrumentLink{state, Comm1, Link, loop, dialogs},
+                {SpeedButton(button::SingleMeasure), SpeedButton(button::ContinuousMeasure),
+                 SpeedButton(button::StopMeasure), sStatusBar1, sProgressBar1, Continuous_Read_Timer,
+                 ReReadTimer}),
+      Supervisor(InstrumentLink{state, Comm1, Link, loop, dialogs}, {sStatusBar1}),
       Frame_Test(state.DisplayControl, state.Sampling_Data, state.DisplayMode, sStatusBar1,
                  [this] { Timer_UpdataDisplay.setEnabled(true); }),
       MeasurementFile(state.Sampling_Data, dialogs, state.dString,
@@ -38,13 +60,6 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     };
 
     sPageControl2.setTabs({"Help", "Options", "Measure", "Record"});
-    for (const auto& spec : kRibbonButtons) {
-        auto button = std::make_unique<toolkit::Button>("sSpeedButton" + std::to_string(spec.number));
-        button->setCaption(spec.caption);
-        button->setVisible(spec.visible);
-        button->setEnabled(spec.enabled);
-        buttons_[spec.number] = std::move(button);
-    }
     wireRibbon();
 
     sComboBox1.setItems({"8   Point", "16 Point", "32 Point"});
@@ -82,7 +97,6 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     Continuous_Read_Timer.OnTimer = [this] { Scheduler.Continuous_Read_TimerTimer(); };
     ReReadTimer.OnTimer = [this] { Scheduler.ReReadTimerTimer(); };
     Vexlo_Connection_Timer1.OnTimer = [this] { Scheduler.Vexlo_Connection_Timer1Timer(); };
-    Frame_Options_Timer1.OnTimer = [this] { Supervisor.Tick(); };
 
     Frame_Test.Ribbon = &sPageControl2;
     Frame_Test.Instrument_SetData = &state.Instrument_SetData;
@@ -121,17 +135,17 @@ void TForm1::wireRibbon()
         Feed();
     };
     // Measuring and the energy integral.
-    SpeedButton(6).OnClick = [this] { Scheduler.sSpeedButton6Click(); };
-    SpeedButton(4).OnClick = [this] { Scheduler.sSpeedButton4Click(); };
-    SpeedButton(8).OnClick = [this] { Scheduler.sSpeedButton8Click(); };
-    SpeedButton(9).OnClick = [this] { Scheduler.sSpeedButton9Click(); };
-    SpeedButton(23).OnClick = [this] { Scheduler.sSpeedButton23Click(); };
-    SpeedButton(7).OnClick = [this] { Scheduler.sSpeedButton7Click(); };
+    SpeedButton(button::SingleMeasure).OnClick = [this] { Scheduler.sSpeedButton6Click(); };
+    SpeedButton(button::ContinuousMeasure).OnClick = [this] { Scheduler.sSpeedButton4Click(); };
+    SpeedButton(button::StopMeasure).OnClick = [this] { Scheduler.sSpeedButton8Click(); };
+    SpeedButton(button::StartIntegral).OnClick = [this] { Scheduler.sSpeedButton9Click(); };
+    SpeedButton(button::StopIntegral).OnClick = [this] { Scheduler.sSpeedButton23Click(); };
+    SpeedButton(button::ClearIntegral).OnClick = [this] { Scheduler.sSpeedButton7Click(); };
     // The measurement file: open and save.
-    SpeedButton(22).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
-    SpeedButton(21).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
+    SpeedButton(button::OpenMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
+    SpeedButton(button::SaveMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
     // The calibration window is shown without being modal.
-    SpeedButton(5).OnClick = [this] { Form2.Show(); };
+    SpeedButton(button::Calibration).OnClick = [this] { Form2.Show(); };
 }
 
 void TForm1::OpenInstrumentPort()
@@ -141,7 +155,9 @@ void TForm1::OpenInstrumentPort()
     Comm1.SetPortOpen(true);
     Comm1.SetDTRStatus(true);
     Comm1.SetRTSStatus(true);
-    for (int n : {6, 4, 10, 24})
+    for (int n : kMeasureButtons)
+        SpeedButton(n).setEnabled(true);
+    for (int n : kRecordButtons)
         SpeedButton(n).setEnabled(true);
     Link.InstrumentAddress = state_.InstrumentAddress;
     Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::Settings,

@@ -1,0 +1,219 @@
+#include "analyzer/acquisition/ReplyDispatcher.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analyzer/Ribbon.h"
+#include "analyzer/Texts.h"
+#include "protocol/Crc.h"
+#include "serial/TComm.h"
+
+namespace analyzer {
+
+namespace {
+
+// Reply lengths by the index of their last byte (total length - 1).
+constexpr int kShortReadLast = 6;        // one register: slave scan, response speed
+constexpr int kPhaseReadLast = 8;        // two registers: calibration phase, keep-alive
+constexpr int kSettingsLast = 36;        // the measuring set-up
+constexpr int kRecordHeaderLast = 40;    // recording header
+constexpr int kRecordPacketLast = 6156;  // recording packet
+constexpr int kMeasurementLast = 6476;   // measurement block
+
+constexpr std::size_t kMeasurementBytes = 6472;
+constexpr std::size_t kSettingsBytes = 30;
+constexpr int kDataStart = 3;
+
+constexpr std::uint16_t kSettingsWritten = 7000;
+constexpr std::uint16_t kSlaveSettingsTaken = 8000;
+
+void Run(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+} // namespace
+
+int ReplyDispatcher::SettlingWaitMs(int baudRate)
+{
+    switch (baudRate) {
+    case 4800:
+        return 500;
+    case 9600:
+        return 250;
+    case 14400:
+        return 75;
+    default:
+        return 0;
+    }
+}
+
+const std::string& ReplyDispatcher::D(std::size_t n) const
+{
+    return link_.state.dString[n];
+}
+
+void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
+{
+    auto& s = link_.state;
+    auto& cd = s.Communication_data;
+
+    // Any sign of life on the instrument's USB port restarts the link supervision.
+    if (s.CommPortType == kInstrumentUsbPort) {
+        s.UsbConnCounter = 0;
+        s.UsbResetcount = 0;
+    }
+
+    if (const int wait = SettlingWaitMs(serial::BaudRateValue(Sender.BaudRate())); wait > 0)
+        link_.loop.pause(wait);
+
+    // A reply is taken only once the count seen at a tick equals the one stored at an
+    // earlier tick, that is, once it has stopped growing.
+    const std::int32_t count = static_cast<std::uint16_t>(Sender.DataCount2());
+    if (count != cd.Old_Comm1_DataCount) {
+        if (!s.Record_RUN) {
+            c_.sProgressBar1.setMax(cd.MaxRxByte);
+            c_.sProgressBar1.setPosition(count);
+        }
+        cd.Old_Comm1_DataCount = count;
+        return;
+    }
+
+    bool nothingWaiting = false;
+    const int H = readReply(Sender, nothingWaiting);
+    if (nothingWaiting)
+        return;
+    // Fewer than three bytes hold no CRC to test; they are a broken reply like any
+    // other, as is a read that brought no fresh bytes.
+    if (H < 2) {
+        rejected();
+        return;
+    }
+    const auto& rx = link_.Link.ByteRecieve;
+    if (!protocol::FrameCrcMatches(rx.data(), static_cast<std::size_t>(H) + 1)) {
+        rejected();
+        return;
+    }
+    accepted(H);
+}
+
+int ReplyDispatcher::readReply(serial::TComm& comm, bool& nothingWaiting)
+{
+    // The component hands back its previous block when a read takes nothing, which
+    // would dispatch an old reply a second time: only fresh bytes count.
+    const std::size_t waiting = comm.DataCount();
+    if (waiting == 0) {
+        nothingWaiting = true;
+        return -1;
+    }
+    std::vector<std::uint8_t> block;
+    const int last = comm.ReadInputByte(block);
+    if (waiting > serial::TComm::InputBufferSize || last < 0)
+        return -1; // thrown away unread
+    auto& rx = link_.Link.ByteRecieve;
+    const std::size_t n = std::min(block.size(), rx.size());
+    std::copy_n(block.begin(), n, rx.begin());
+    return static_cast<int>(n) - 1;
+}
+
+void ReplyDispatcher::accepted(int H)
+{
+    auto& cd = link_.state.Communication_data;
+    cd.CRC_Equal_flag = true;
+    switch (link_.Link.ByteRecieve[1]) {
+    case 3:
+        functionThree(H);
+        break;
+    case 9:
+        functionNine(H);
+        break;
+    default:
+        break; // e.g. the echo of a register write
+    }
+    c_.Continuous_Read_Timer.setEnabled(true);
+}
+
+void ReplyDispatcher::functionThree(int H)
+{
+    auto& s = link_.state;
+    const auto& rx = link_.Link.ByteRecieve;
+    const std::span<const std::uint8_t> reply(rx.data(), static_cast<std::size_t>(H) + 1);
+    switch (H) {
+    case kShortReadLast:
+        if (rx[0] == 0 && SlaveScanAnswered)
+            SlaveScanAnswered(rx[4] != 0 ? D(text::Found115200) : D(text::Found19200), D(text::AddressLabel) + std::to_string(rx[3]));
+        if (rx[0] == s.InstrumentAddress && ResponseSpeedRead)
+            ResponseSpeedRead(rx[3]);
+        break;
+    case kPhaseReadLast: {
+        const std::uint16_t r = link_.Link.LastRequestRegister();
+        if ((r == kCalibrationPhaseRegister || r == kCalibrationPhaseRegisterAlt) &&
+            CalibrationPhaseRead) {
+            float phase;
+            std::memcpy(&phase, &rx[kDataStart], sizeof phase);
+            CalibrationPhaseRead(phase);
+        }
+        break;
+    }
+    case kSettingsLast:
+        std::memcpy(&s.Instrument_SetData, &rx[kDataStart], kSettingsBytes);
+        Run(Decode_Set_Data);
+        break;
+    case kRecordHeaderLast:
+        if (RecordingHeaderReceived)
+            RecordingHeaderReceived(reply);
+        break;
+    case kRecordPacketLast:
+        if (RecordingPacketReceived)
+            RecordingPacketReceived(reply);
+        break;
+    case kMeasurementLast:
+        static_assert(kMeasurementBytes <= sizeof s.Sampling_Data);
+        std::memcpy(&s.Sampling_Data, &rx[kDataStart], kMeasurementBytes);
+        s.Sampling_Data.TestTime = link_.loop.now();
+        c_.Timer_UpdataDisplay.setEnabled(true);
+        c_.sStatusBar1.setPanelText(3, D(text::MeasurementReceived));
+        c_.ReReadTimer.setEnabled(false);
+        Run(MeasurementAccepted);
+        break;
+    default:
+        c_.sStatusBar1.setPanelText(3, std::to_string(H));
+        break;
+    }
+}
+
+void ReplyDispatcher::functionNine(int H)
+{
+    // The code is the first two data bytes, low byte first. A frame too short to carry
+    // them after its header is no acknowledgement.
+    if (H < kShortReadLast)
+        return;
+    const auto& rx = link_.Link.ByteRecieve;
+    const std::uint16_t code = static_cast<std::uint16_t>(rx[4] << 8 | rx[3]);
+    if (code == kSettingsWritten) {
+        if (SettingsWriteAcknowledged)
+            SettingsWriteAcknowledged(D(text::SettingsSaved));
+        c_.sStatusBar1.setPanelText(3, D(text::SettingsSaved));
+        c_.sProgressBar1.setPosition(link_.state.Communication_data.MaxRxByte);
+    } else if (code == kSlaveSettingsTaken) {
+        Run(SlaveSettingsAcknowledged);
+        link_.dialogs.information(D(text::SlaveSettingsTaken));
+        c_.sStatusBar1.setPanelText(3, D(text::CommunicationChanged));
+    }
+}
+
+void ReplyDispatcher::rejected()
+{
+    auto& s = link_.state;
+    if (s.Record_RUN) {
+        // The recording cannot be repaired by asking again: the user starts it anew.
+        link_.dialogs.information("Recording wave is wrong!");
+        c_.sSpeedButton10.setEnabled(true);
+        return;
+    }
+    c_.Continuous_Read_Timer.setEnabled(true);
+    s.Communication_data.CRC_Equal_flag = false;
+}
+
+} // namespace analyzer
