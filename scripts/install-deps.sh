@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-apps imagemagick          # running the window without a display, screenshots
   fonts-wqy-microhei fonts-dejavu-core     # CJK texts must render
   mbpoll                                   # a third-party Modbus master for the simulator's tests
+  python3-pymodbus                         # a third-party Modbus slave for the recorder's tests
   poppler-utils                            # looking at printed PDFs
 )
 

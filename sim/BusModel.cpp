@@ -48,7 +48,7 @@ std::vector<float> BusModel::Values(std::uint8_t slave, double now) const
     const float named[NamedParameters] = {block->U1_rms,    block->U1_peak,        block->U1_Frequency,
                                           block->I1_rms,    block->I1_peak,        block->I1_Phase,
                                           block->CH1_PF,    block->CH1_ActivePower, block->CH1_ApparentPower,
-                                          block->CH1_ReactivePower, block->U1_thdF * 100, block->I1_thdF * 100,
+                                          block->CH1_ReactivePower, block->U1_thdF, block->I1_thdF,
                                           block->U1_CrestFactor, block->I1_CrestFactor};
     std::copy(std::begin(named), std::end(named), v.begin());
     return v;

@@ -170,7 +170,8 @@ Line:
   --log FILE           log every request, what it was and what was sent
                        ("-" for standard error)
   --register N         list the simulator as COMN, the instrument's USB serial
-                       port (product code 5753), in the analyzer's port search:
+                       port (product code 5753; with --bus the recorder's
+                       device, 5737), in the programs' port search:
                        a registration file in $XDG_RUNTIME_DIR/power-analyzer/
                        ports (or /tmp/power-analyzer-UID/ports), removed on exit
 
@@ -196,8 +197,9 @@ Modbus bus (for the recorder):
                        registers 100+2p (p = 0..63; 0 RMS voltage, 1 peak
                        voltage, 2 frequency, 3 RMS current, 4 peak current,
                        5 current phase, 6 PF, 7 power, 8 apparent power,
-                       9 reactive power, 10 voltage THD (%), 11 current THD (%),
-                       12 voltage crest factor, 13 current crest factor, the
+                       9 reactive power, 10 voltage THD, 11 current THD (both
+                       fractions: 0.03 is 3 %), 12 voltage crest factor,
+                       13 current crest factor, the
                        rest 0), the float's bytes little-endian in register order
   --slaves LIST        slave addresses, e.g. 1-12 or 1,3,5-7 (default 1-12)
   --bus-fixed          like --bus with fixed values: slave*1000 + p + 0.5

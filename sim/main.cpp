@@ -90,8 +90,10 @@ int main(int argc, char** argv)
         const std::string port = options.link.empty() ? path : options.link;
         if (options.registerAs > 0) {
             std::string problem;
+            // The bus poses as the recorder's USB device, the instrument as the analyzer's.
             const std::string entry = std::to_string(options.registerAs) + "=" + port +
-                                      "@USB\\VID_0483&PID_5753\\INSTRUMENT-SIM";
+                                      (options.bus ? "@USB\\VID_0483&PID_5737\\BUS-SIM"
+                                                   : "@USB\\VID_0483&PID_5753\\INSTRUMENT-SIM");
             if (!serial::RegisterPort(registry, registration, entry, &problem))
                 std::fprintf(stderr, "instrument-sim: cannot register the port: %s\n", problem.c_str());
             else if (!again)

@@ -1,0 +1,64 @@
+#include "recorder/CommandLine.h"
+
+#include "files/Extension.h"
+
+namespace recorder {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine cl;
+    if (!args.empty() && args[0] == "record") {
+        cl.action = CommandLine::Action::Record;
+        cl.arguments.assign(args.begin() + 1, args.end());
+        return cl;
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            cl.action = CommandLine::Action::Help;
+            return cl;
+        }
+        if (a == "--version") {
+            cl.action = CommandLine::Action::Version;
+            return cl;
+        }
+        if (a == "--settings") {
+            if (i + 1 >= args.size()) {
+                cl.action = CommandLine::Action::Error;
+                cl.error = "--settings needs a file";
+                return cl;
+            }
+            cl.settingsFile = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            cl.action = CommandLine::Action::Error;
+            cl.error = "unknown option \"" + a + "\"";
+            return cl;
+        } else if (cl.file.empty() && files::RecorderBlockExtension().Matches(a)) {
+            cl.file = a;
+        } else {
+            cl.action = CommandLine::Action::Error;
+            cl.error = "\"" + a + "\" is neither a command nor a record file (.kqb)";
+            return cl;
+        }
+    }
+    return cl;
+}
+
+std::string UsageText()
+{
+    return "Usage: modbus-recorder [--settings FILE] [FILE.kqb]\n"
+           "       modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
+           "                              [--samples N | --seconds S]\n"
+           "       modbus-recorder --help | --version\n"
+           "\n"
+           "Polls up to twelve Modbus channels (slave address and register) over one serial\n"
+           "line, shows their values, and records them into record files (.kqb).\n"
+           "\n"
+           "Without a command it opens the window; a record file given is opened on the\n"
+           "Open Record page. --settings uses FILE instead of SysSet.ini.\n"
+           "\n"
+           "Commands:\n"
+           "  record   poll and record without a window (modbus-recorder record --help)\n";
+}
+
+} // namespace recorder

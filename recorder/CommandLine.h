@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace recorder {
+
+// What the command line asks of the program.
+struct CommandLine {
+    enum class Action { RunWindow, Help, Version, Record, Error } action = Action::RunWindow;
+    std::vector<std::string> arguments; // record: its own arguments
+    std::string file;                   // the window: a record file to open
+    std::string settingsFile;           // the window: --settings FILE
+    std::string error;
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The --help text.
+std::string UsageText();
+
+} // namespace recorder

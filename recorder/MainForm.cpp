@@ -1,0 +1,503 @@
+#include "recorder/MainForm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+
+#include "files/Extension.h"
+#include "protocol/Crc.h"
+#include "recorder/Steps.h"
+#include "recorder/ValueText.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/EventLoop.h"
+
+namespace recorder {
+
+namespace {
+
+constexpr std::uint16_t kFirstRegister = 100;
+constexpr std::uint16_t kBlockRegisters = 128;
+constexpr int kRetryLimit = 3;
+constexpr int kRetrySaturation = 999;
+// The status panel that tells why the last reply was refused.
+constexpr int kLinkPanel = 4;
+constexpr char kRecordFilter[] = "Vexlo Record File(.kqb)|*.kqb";
+
+const char* ExceptionName(int code)
+{
+    switch (code) {
+    case 1:
+        return "illegal function";
+    case 2:
+        return "illegal data address";
+    case 3:
+        return "illegal data value";
+    case 4:
+        return "slave device failure";
+    case 5:
+        return "acknowledge";
+    case 6:
+        return "slave device busy";
+    default:
+        return "exception";
+    }
+}
+
+} // namespace
+
+std::string DateTimeText(double value)
+{
+    const toolkit::DateTimeFields f = toolkit::DecodeDateTime(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
+                  f.minute, f.second);
+    return text;
+}
+
+TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
+               serial::TComm::DeviceFactory devices)
+    : state(s), Comm1(loop, dialogs, std::move(devices)), SentTimer(loop, 50),
+      ReSentTimer(loop, 1000), RecordTimer(loop, 2000), TimerSave(loop, 60000),
+      GridTimer(loop, 2000), loop_(loop), dialogs_(dialogs)
+{
+    Window.setCaption("TQX4870 PLUS ModBus Applications ");
+    Comm1.SetCommPort(serial::TComPortNumber::pnCOM2);
+    Comm1.SetBaudRate(serial::TBaudRate::br9600);
+    Comm1.SetInputLen(0);
+    Comm1.SetRThreshold(1);
+    Comm1.SetAfterTrigger(true);
+    Comm1.OnReceiveData = [this](serial::TComm&) { Comm1ReceiveData(); };
+
+    SentTimer.OnTimer = [this] { SentTimerTimer(); };
+    ReSentTimer.OnTimer = [this] { ReSentTimerTimer(); };
+    RecordTimer.OnTimer = [this] { RecordTimerTimer(); };
+    TimerSave.OnTimer = [this] { TimerSaveTimer(); };
+    GridTimer.OnTimer = [this] { GridTimerTimer(); };
+
+    SeSkinSpeedButton1.OnClick = [this] { NewRecordFile(); };
+    SeSkinSpeedButton2.OnClick = [this] { OpenRecord(); };
+    SeSkinSpeedButton5.OnClick = [this] { SingleSampling(); };
+    SeSkinSpeedButton6.OnClick = [this] { ContinuousSampling(); };
+    SeSkinSpeedButton7.OnClick = [this] { StopSampling(); };
+    SeSkinSpeedButton8.OnClick = [this] { StartRecording(); };
+    SeSkinSpeedButton9.OnClick = [this] { StopRecording(); };
+    SeSkinSpeedButton8.setEnabled(false);
+    SeSkinSpeedButton9.setEnabled(false);
+
+    PageControl1.setTabs({"    Panel    ", "    Record    ", "    Open Record    "});
+    PageControl1.setActivePage(kOpenPage);
+    PageControl1.OnChange = [this] { PageControl1Change(); };
+    RecordToolbar.setVisible(false);
+    OpenToolbar.setVisible(false);
+    for (int k = 0; k < kChannels; ++k)
+        for (auto* labels : {&PanelNames, &PanelValues, &RecordNames, &OpenNames})
+            (*labels)[k].setCaption("");
+}
+
+bool TForm1::BusMode() const
+{
+    return !ModeOf || ModeOf() != kSingleSlaveMode;
+}
+
+float TForm1::ChannelValue(int k) const
+{
+    const auto& c = state.comData;
+    if (BusMode())
+        return c.Data[k];
+    // A parameter past the 64 values of the block has no value in it.
+    const int p = c.RegisterOffset[k] / 2;
+    return p < kDataValues ? c.Data[p] : 0.0f;
+}
+
+// --- Link -------------------------------------------------------------------------------
+
+bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count)
+{
+    if (!Comm1.PortOpen())
+        return false;
+    std::uint8_t frame[8] = {slave,
+                             3,
+                             static_cast<std::uint8_t>(reg >> 8),
+                             static_cast<std::uint8_t>(reg),
+                             static_cast<std::uint8_t>(count >> 8),
+                             static_cast<std::uint8_t>(count),
+                             0,
+                             0};
+    protocol::AppendCrc(frame, 6);
+    lastSlave_ = slave;
+    lastCount_ = count;
+    ++Statistics.requests;
+    Comm1.OutputBlockByte(frame, sizeof frame);
+    return true;
+}
+
+void TForm1::SendCurrent()
+{
+    const auto& c = state.comData;
+    if (BusMode())
+        ReadInstrumentCommand(c.SlaveAddress[c.Index], kFirstRegister + c.RegisterOffset[c.Index], 2);
+    else
+        ReadInstrumentCommand(c.SlaveAddress[0], kFirstRegister, kBlockRegisters);
+}
+
+void TForm1::SentTimerTimer()
+{
+    SentTimer.setEnabled(false);
+    const auto& c = state.comData;
+    SendCurrent();
+    if (!BusMode())
+        ProgressBar1.setPosition(0);
+    const int slave = BusMode() ? c.SlaveAddress[c.Index] : c.SlaveAddress[0];
+    StatusBar1.setPanelText(0, "Requesting: Slave " + std::to_string(slave));
+}
+
+bool TForm1::ParseReply(int index, const std::string& unit)
+{
+    const int last = Comm1.ReadInputByte(reply_);
+    const std::size_t n = static_cast<std::size_t>(last + 1);
+    if (n < 5 || !protocol::FrameCrcMatches(reply_.data(), n)) {
+        ++Statistics.crcErrors;
+        return false;
+    }
+    const std::uint8_t slave = reply_[0], function = reply_[1];
+    if (slave == lastSlave_ && function == (3 | 0x80) && n == 5) {
+        ++Statistics.exceptions;
+        StatusBar1.setPanelText(kLinkPanel, "Slave " + std::to_string(slave) + ": exception " +
+                                       std::to_string(reply_[2]) + " (" + ExceptionName(reply_[2]) + ")");
+        return false;
+    }
+    // The reply must answer the request: same slave, function 3 and the data bytes
+    // asked for (a 128-register block gives 256, which its count byte holds as 0).
+    const std::size_t dataBytes = BusMode() ? 4 : 2 * kBlockRegisters;
+    if (slave != lastSlave_ || function != 3 || lastCount_ * 2u != dataBytes ||
+        reply_[2] != static_cast<std::uint8_t>(dataBytes) || n != 5 + dataBytes) {
+        ++Statistics.malformed;
+        return false;
+    }
+    auto& c = state.comData;
+    if (BusMode()) {
+        float value;
+        std::memcpy(&value, &reply_[3], 4);
+        c.Data[index] = value;
+        ShowPanelValue(index, value, unit);
+        ProgressBar1.setPosition(ProgressBar1.position() + 1);
+    } else {
+        std::memcpy(c.Data.data(), &reply_[3], sizeof c.Data);
+        ProgressBar1.setPosition(ProgressBar1.max());
+        for (int k = 0; k < kChannels; ++k)
+            ShowPanelValue(k, ChannelValue(k), c.UnitName[k]);
+    }
+    ++Statistics.accepted;
+    StatusBar1.setPanelText(kLinkPanel, "");
+    return true;
+}
+
+void TForm1::ShowPanelValue(int k, float value, const std::string& unit)
+{
+    PanelValues[k].setCaption(ValueText(value, unit, 6));
+}
+
+void TForm1::EndRun()
+{
+    state.SampleMode = kStopped;
+    SeSkinSpeedButton5.setEnabled(true);
+    SeSkinSpeedButton6.setEnabled(true);
+}
+
+void TForm1::Comm1ReceiveData()
+{
+    ReSentTimer.setEnabled(false);
+    state.RetryCount = 0;
+    if (Comm1.DataCount2() < 3)
+        return;
+    auto& c = state.comData;
+    if (!ParseReply(c.Index, c.UnitName[c.Index])) {
+        SentTimer.setEnabled(true);
+        ReSentTimer.setEnabled(true);
+        return;
+    }
+    if (BusMode()) {
+        if (c.Index < c.LastChannel) {
+            ++c.Index;
+        } else {
+            c.Index = 0;
+            if (state.SampleMode < kContinuous) {
+                EndRun();
+                return;
+            }
+            ProgressBar1.setPosition(0);
+        }
+        // With no channel switched on there is none to go to: the run ends.
+        if (c.ChannelCount == 0) {
+            EndRun();
+            StatusBar1.setPanelText(0, "No channel is switched on");
+            return;
+        }
+        for (int step = 0; step < kChannels && !c.Switch[c.Index]; ++step)
+            c.Index = c.Index >= c.LastChannel ? 0 : c.Index + 1;
+    } else {
+        c.Index = 0;
+        if (state.SampleMode < kContinuous) {
+            EndRun();
+            return;
+        }
+    }
+    SentTimer.setEnabled(true);
+    ReSentTimer.setEnabled(true);
+}
+
+void TForm1::ReSentTimerTimer()
+{
+    state.RetryCount = std::min(state.RetryCount + 1, kRetrySaturation);
+    if (state.RetryCount > kRetryLimit && RecordTimer.enabled()) {
+        SeSkinSpeedButton9.click();
+        ReSentTimer.setEnabled(false);
+        dialogs_.information(kCommunicationFailure);
+        return;
+    }
+    ++Statistics.retries;
+    SendCurrent();
+}
+
+// --- Sampling and recording commands ----------------------------------------------------
+
+void TForm1::SingleSampling()
+{
+    state.SampleMode = kSingle;
+    state.comData.Index = 0;
+    ProgressBar1.setPosition(0);
+    SentTimer.setEnabled(true);
+    ReSentTimer.setEnabled(true);
+    SeSkinSpeedButton5.setEnabled(false);
+    SeSkinSpeedButton6.setEnabled(false);
+    state.RetryCount = 0;
+}
+
+void TForm1::ContinuousSampling()
+{
+    SingleSampling();
+    state.SampleMode = kContinuous;
+}
+
+void TForm1::StopSampling()
+{
+    EndRun();
+}
+
+void TForm1::StartRecording()
+{
+    SeSkinSpeedButton6.click();
+    if (state.SampleMode != kContinuous) {
+        dialogs_.information(kNeedContinuous);
+        return;
+    }
+    if (state.RecordControl.Active == 0) {
+        dialogs_.information(kNeedFile);
+        return;
+    }
+    RecordTimer.setEnabled(true);
+    GridTimer.setEnabled(true);
+    TimerSave.setEnabled(true);
+    for (auto* b : {&SeSkinSpeedButton5, &SeSkinSpeedButton6, &SeSkinSpeedButton7, &SeSkinSpeedButton8})
+        b->setEnabled(false);
+    SeSkinSpeedButton9.setEnabled(true);
+    DisplayStep = 1;
+    GridPhase = 0;
+}
+
+void TForm1::EndRecording()
+{
+    // The samples since the last save tick are written too, and the file flushed.
+    if (SaveRecording())
+        Writer.Sync();
+}
+
+void TForm1::StopRecording()
+{
+    const bool wasRecording = RecordTimer.enabled() || TimerSave.enabled();
+    RecordTimer.setEnabled(false);
+    TimerSave.setEnabled(false);
+    GridTimer.setEnabled(false);
+    SeSkinSpeedButton9.setEnabled(true);
+    SeSkinSpeedButton7.setEnabled(true);
+    SeSkinSpeedButton7.click();
+    if (wasRecording)
+        EndRecording();
+}
+
+void TForm1::RecordTimerTimer()
+{
+    auto& r = state.RecordControl;
+    if (state.SampleMode == kContinuous) {
+        const auto i = static_cast<std::size_t>(r.Count);
+        for (int k = 0; k < kChannels; ++k)
+            r.Values[k][i] = ChannelValue(k);
+        r.Times[i] = loop_.now();
+        ++r.Count;
+        r.LastIndex = r.Count;
+        if (SampleTaken)
+            SampleTaken();
+        if (r.Count >= static_cast<std::int32_t>(r.Times.size())) {
+            RecordTimer.setEnabled(false);
+            TimerSave.setEnabled(false);
+            SeSkinSpeedButton8.setEnabled(false);
+            SeSkinSpeedButton9.setEnabled(false);
+            EndRecording();
+            dialogs_.information(kCapacityReached);
+        }
+    } else {
+        RecordTimer.setEnabled(false);
+        EndRecording();
+        dialogs_.information(kSamplingStopped);
+        SeSkinSpeedButton9.setEnabled(false);
+    }
+    if (RecordChartChanged)
+        RecordChartChanged();
+}
+
+bool TForm1::SaveRecording()
+{
+    auto& r = state.RecordControl;
+    if (r.Active == 0 || !Writer.attached())
+        return false;
+    try {
+        Writer.Save(r, r.Count);
+        return true;
+    } catch (const RecordFileError& e) {
+        dialogs_.error(e.what());
+        return false;
+    }
+}
+
+void TForm1::TimerSaveTimer()
+{
+    SaveRecording();
+}
+
+void TForm1::GridTimerTimer()
+{
+    GridPhase = (GridPhase + 1) % 20;
+}
+
+void TForm1::FormClose()
+{
+    if (RecordTimer.enabled() || TimerSave.enabled()) {
+        RecordTimer.setEnabled(false);
+        TimerSave.setEnabled(false);
+        GridTimer.setEnabled(false);
+        EndRecording();
+    }
+    SentTimer.setEnabled(false);
+    ReSentTimer.setEnabled(false);
+}
+
+// --- Record files -----------------------------------------------------------------------
+
+void TForm1::NewRecordFile()
+{
+    auto& r = state.RecordControl;
+    auto showRecordPage = [this] {
+        PageControl1.setActivePage(kRecordPage);
+        RecordToolbar.setVisible(true);
+        OpenToolbar.setVisible(false);
+    };
+    // The recording is restarted only once a new file is chosen: cancelling the dialog
+    // (or the overwrite question) leaves a running recording and its file as they are.
+    const auto chosen = dialogs_.saveFile("New Record", files::DialogFilter(kRecordFilter), "RecordFile.kqb");
+    if (!chosen || chosen->empty()) {
+        showRecordPage();
+        return;
+    }
+    const std::string name = WithRecordExtension(*chosen);
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && !dialogs_.question(kOverwrite, "File exists")) {
+        showRecordPage();
+        return;
+    }
+    // A recording that goes on into the new file leaves the old one complete.
+    if (r.Active != 0 && r.Count > 0)
+        SaveRecording();
+    Writer.Create(name); // raises when the file cannot be made: nothing changes
+
+    const ChannelTexts texts = TextsForNew ? TextsForNew() : ChannelTexts{};
+    r.Count = 0;
+    Writer.Prepare(texts.placeNames, texts.unitNames, texts.sampleStepIndex);
+    for (int k = 0; k < kChannels; ++k)
+        r.PlaceName[k].assign(Writer.buffer().PlaceName[k], kNameField);
+    std::string failure;
+    try {
+        Writer.WriteFirstBlock();
+    } catch (const RecordFileError& e) {
+        failure = e.what();
+    }
+    r.Active = -1;
+    r.FileName = name;
+    SeSkinSpeedButton8.setEnabled(true);
+    if (!failure.empty())
+        dialogs_.error(failure);
+    showRecordPage();
+}
+
+void TForm1::OpenRecord()
+{
+    if (const auto chosen = dialogs_.openFile("Open", files::DialogFilter(kRecordFilter)); chosen && !chosen->empty()) {
+        LoadRecordFile(*chosen);
+        return;
+    }
+    if (OpenChartChanged)
+        OpenChartChanged();
+    PageControl1.setActivePage(kOpenPage);
+    RecordToolbar.setVisible(false);
+    OpenToolbar.setVisible(true);
+}
+
+void TForm1::ShowOpenStatus()
+{
+    const auto& o = state.OpenControl;
+    const double y2000 = toolkit::EncodeDateTime(2000, 1, 1, 0, 0, 0);
+    const double first = o.Times.size() > 0 ? o.Times[0] : 0;
+    StatusBar1.setPanelText(2, first >= y2000 ? "Start: " + DateTimeText(first) : "Start: 0");
+    const double last = o.LastIndex >= 0 ? o.Times[static_cast<std::size_t>(o.LastIndex)] : 0;
+    StatusBar1.setPanelText(3, last >= y2000 ? "End: " + DateTimeText(last) : "End: 0");
+}
+
+void TForm1::LoadRecordFile(const std::string& path)
+{
+    auto& o = state.OpenControl;
+    const recorder::OpenResult result = ReadRecordFile(path, o);
+    for (int k = 0; k < kChannels; ++k)
+        OpenNames[k].setCaption(o.PlaceName[k]);
+    ShowOpenStatus();
+    if (result.truncated())
+        dialogs_.information("  The file holds " + std::to_string(result.blocksInFile) +
+                             " blocks; only the first " + std::to_string(result.blocksRead) + " (" +
+                             std::to_string(result.blocksRead * kBlockSamples) +
+                             " samples) can be shown.  ");
+    if (OpenChartChanged)
+        OpenChartChanged();
+    PageControl1.setActivePage(kOpenPage);
+    RecordToolbar.setVisible(false);
+    OpenToolbar.setVisible(true);
+}
+
+void TForm1::CommandLineOpen(const std::string& parameter)
+{
+    const std::string name = files::CommandLineFileName(parameter);
+    if (files::RecorderBlockExtension().Matches(name))
+        LoadRecordFile(name);
+}
+
+void TForm1::PageControl1Change()
+{
+    const int page = PageControl1.activePage();
+    if (page == kOpenPage) {
+        RecordToolbar.setVisible(false);
+        OpenToolbar.setVisible(true);
+    } else {
+        OpenToolbar.setVisible(false);
+        RecordToolbar.setVisible(page == kRecordPage);
+    }
+}
+
+} // namespace recorder

@@ -1,0 +1,155 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recorder/RecordFile.h"
+#include "recorder/Records.h"
+#include "serial/TComm.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Timer.h"
+
+namespace toolkit {
+class EventLoop;
+class Dialogs;
+} // namespace toolkit
+
+namespace recorder {
+
+// What New takes from the settings window: its current texts and sample step.
+struct ChannelTexts {
+    std::array<std::string, kChannels> placeNames;
+    std::array<std::string, kChannels> unitNames;
+    std::uint8_t sampleStepIndex = 0;
+};
+
+// Counts of the link, for the status and the headless summary.
+struct LinkStatistics {
+    std::uint64_t requests = 0;
+    std::uint64_t accepted = 0;
+    std::uint64_t crcErrors = 0;  // bad CRC
+    std::uint64_t malformed = 0;  // wrong slave, function or length
+    std::uint64_t exceptions = 0; // Modbus exception replies
+    std::uint64_t retries = 0;    // resent by the supervision timer
+};
+
+// The recorder's main window as the logic sees it: the acquisition state machine,
+// the Panel page, the recording and the record file commands.
+class TForm1 {
+public:
+    TForm1(RecorderState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
+           serial::TComm::DeviceFactory devices = {});
+
+    RecorderState& state;
+    serial::TComm Comm1;
+    toolkit::Timer SentTimer;
+    toolkit::Timer ReSentTimer;
+    toolkit::Timer RecordTimer;
+    toolkit::Timer TimerSave;
+    toolkit::Timer GridTimer;
+
+    toolkit::Control Window{"Form1"};
+    toolkit::Button SeSkinSpeedButton1{"SeSkinSpeedButton1"}; // New
+    toolkit::Button SeSkinSpeedButton2{"SeSkinSpeedButton2"}; // Open
+    toolkit::Button SeSkinSpeedButton5{"SeSkinSpeedButton5"}; // Single sampling
+    toolkit::Button SeSkinSpeedButton6{"SeSkinSpeedButton6"}; // Continuous sampling
+    toolkit::Button SeSkinSpeedButton7{"SeSkinSpeedButton7"}; // Stop sampling
+    toolkit::Button SeSkinSpeedButton8{"SeSkinSpeedButton8"}; // Start recording
+    toolkit::Button SeSkinSpeedButton9{"SeSkinSpeedButton9"}; // Stop recording
+    toolkit::StatusBar StatusBar1{"StatusBar1", {180, 150, 100, 120, 150, 150, 150}};
+    toolkit::ProgressBar ProgressBar1{"ProgressBar1"};
+    toolkit::PageControl PageControl1{"PageControl1"};
+    toolkit::Control RecordToolbar{"RecordToolbar"};
+    toolkit::Control OpenToolbar{"OpenToolbar"};
+    std::array<toolkit::Label, kChannels> PanelNames;
+    std::array<toolkit::Label, kChannels> PanelValues;
+    std::array<toolkit::Label, kChannels> RecordNames;
+    std::array<toolkit::Label, kChannels> OpenNames;
+
+    // The Record chart's display step and grid phase.
+    int DisplayStep = 1;
+    int GridPhase = 0;
+
+    // Set by the program: the settings window's mode item (0 Single Slave Mode,
+    // 1 Bus Mode) and its texts for New.
+    std::function<int()> ModeOf;
+    std::function<ChannelTexts()> TextsForNew;
+    // Redraw requests of the Record and Open charts.
+    std::function<void()> RecordChartChanged;
+    std::function<void()> OpenChartChanged;
+    // Told after every sample is stored (the headless command counts them).
+    std::function<void()> SampleTaken;
+
+    RecordWriter Writer;
+    LinkStatistics Statistics;
+
+    static constexpr int kPanelPage = 0, kRecordPage = 1, kOpenPage = 2;
+
+    // --- Link ------------------------------------------------------------------------
+    // Sends a function-3 read; false (nothing sent) when the port is closed.
+    bool ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count);
+    // Reads and checks the waiting reply of channel `index`; true when accepted.
+    bool ParseReply(int index, const std::string& unit);
+    void Comm1ReceiveData();
+    void SentTimerTimer();
+    void ReSentTimerTimer();
+
+    // --- Commands ----------------------------------------------------------------------
+    void SingleSampling();
+    void ContinuousSampling();
+    void StopSampling();
+    void StartRecording();
+    void StopRecording();
+    void NewRecordFile();
+    void OpenRecord();
+    // Loads a record file into OpenControl and shows it (Open and the command line).
+    void LoadRecordFile(const std::string& path);
+    // The command-line open: the text after the program's path.
+    void CommandLineOpen(const std::string& parameter);
+    void PageControl1Change();
+    // Closing the window: a running recording is stopped and saved.
+    void FormClose();
+
+    // --- Recording -----------------------------------------------------------------------
+    void RecordTimerTimer();
+    void TimerSaveTimer();
+    void GridTimerTimer();
+    // Writes every sample taken so far (the save tick's work); false when it failed.
+    bool SaveRecording();
+
+    bool BusMode() const;
+    // The value channel k shows and records now.
+    float ChannelValue(int k) const;
+    toolkit::EventLoop& loop() { return loop_; }
+    toolkit::Dialogs& dialogs() { return dialogs_; }
+
+private:
+    void EndRun();
+    void SendCurrent();
+    void ShowPanelValue(int k, float value, const std::string& unit);
+    void ShowOpenStatus();
+    void EndRecording();
+
+    toolkit::EventLoop& loop_;
+    toolkit::Dialogs& dialogs_;
+    std::uint8_t lastSlave_ = 0;
+    std::uint16_t lastCount_ = 0;
+    std::vector<std::uint8_t> reply_;
+};
+
+// Messages of the acquisition.
+inline constexpr char kCommunicationFailure[] = "  Communication failure, recording stop!   ";
+inline constexpr char kNeedContinuous[] =
+    "   To start the record must be in continuous sampling mode, records are not start!  ";
+inline constexpr char kNeedFile[] = "    New record file please!   ";
+inline constexpr char kCapacityReached[] =
+    "    Data recorded over the maximum limit, create a new file and start again.    ";
+inline constexpr char kSamplingStopped[] = "   You have to stop the continuous sampling, record stop!   ";
+inline constexpr char kOverwrite[] = "  File already exists, overwrite?  ";
+
+// The date-time text of the status panels ("2026-01-01 12:00:00").
+std::string DateTimeText(double value);
+
+} // namespace recorder

@@ -1,0 +1,54 @@
+#include "recorder/RecorderApp.h"
+
+#include "serial/PortRegistry.h"
+#include "toolkit/Dialogs.h"
+
+namespace recorder {
+
+RecorderApp::RecorderApp(const RecorderEnvironment& env)
+    : ini(env.settingsFile, env.settingsDefaults), form(state, env.loop, env.dialogs, env.devices),
+      commForm(form.Comm1, form.StatusBar1, ini, env.dialogs, ports),
+      recSetForm(state.comData,
+                 RecSetTargets{form.RecordTimer, form.GridTimer, form.TimerSave, form.ProgressBar1,
+                               form.PanelNames, form.PanelValues, form.RecordNames, form.DisplayStep},
+                 ini, env.dialogs, env.dataDir),
+      capacity_(env.capacity)
+{
+    ports.AddOverridesFromEnvironment();
+    ports.AddOverridesFromRegistry(serial::PortRegistryDirectory());
+    form.ModeOf = [this] { return recSetForm.Mode(); };
+    form.TextsForNew = [this] { return CurrentTexts(); };
+}
+
+bool RecorderApp::Start(bool searchPorts)
+{
+    InitializeRecorder(state, capacity_);
+    if (searchPorts) {
+        try {
+            commForm.Search();
+        } catch (const serial::ECommError& e) {
+            form.dialogs().error(e.what());
+        }
+    }
+    try {
+        recSetForm.FormCreate();
+    } catch (const settings::EConvertError& e) {
+        form.dialogs().error(e.what());
+        return false;
+    }
+    return true;
+}
+
+ChannelTexts RecorderApp::CurrentTexts() const
+{
+    ChannelTexts t;
+    for (int k = 0; k < kChannels; ++k) {
+        t.placeNames[k] = recSetForm.PlaceEdit[k].text();
+        t.unitNames[k] = recSetForm.UnitEdit[k].text();
+    }
+    const int step = recSetForm.ComboBox13.itemIndex();
+    t.sampleStepIndex = static_cast<std::uint8_t>(step < 0 ? 0 : step);
+    return t;
+}
+
+} // namespace recorder

@@ -1,0 +1,48 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "recorder/CommForm.h"
+#include "recorder/MainForm.h"
+#include "recorder/RecSet.h"
+#include "recorder/Records.h"
+#include "serial/PortMap.h"
+#include "settings/IniFile.h"
+
+namespace recorder {
+
+// Where the program runs: its loop and dialogs, its serial devices and its files.
+struct RecorderEnvironment {
+    toolkit::EventLoop& loop;
+    toolkit::Dialogs& dialogs;
+    serial::TComm::DeviceFactory devices; // empty: real ports
+    std::string settingsFile;             // SysSet.ini, read and written
+    std::string settingsDefaults;         // read while settingsFile does not exist
+    std::string dataDir;                  // holds Parameter.txt and Unit.txt
+    int capacity = kCapacity;             // samples per recording
+};
+
+// The recorder's three windows over one state, wired as the program starts them.
+class RecorderApp {
+public:
+    explicit RecorderApp(const RecorderEnvironment& env);
+
+    RecorderState state;
+    settings::IniFile ini;
+    serial::PortMap ports;
+    TForm1 form;
+    TCommForm commForm;
+    TRecSetForm recSetForm;
+
+    // Start-up: the recordings' buffers, the port search (searchPorts) and the
+    // channel settings. A port that cannot be opened is reported and the start goes on;
+    // false when the channel settings could not be applied (the reason is reported).
+    bool Start(bool searchPorts = true);
+    // The settings window's texts and sample step, for New.
+    ChannelTexts CurrentTexts() const;
+
+private:
+    int capacity_;
+};
+
+} // namespace recorder

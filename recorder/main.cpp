@@ -1,0 +1,91 @@
+// modbus-recorder: a twelve-channel Modbus recorder.
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+
+#include "recorder/CommandLine.h"
+#include "recorder/Files.h"
+#include "recorder/RecordCommand.h"
+#include "recorder/RecorderApp.h"
+#include "recorder/qt/MainWindow.h"
+#include "recorder/qt/Windows.h"
+#include "toolkit/qt/Guard.h"
+#include "toolkit/qt/QtDialogs.h"
+#include "toolkit/qt/QtEventLoop.h"
+
+namespace {
+
+// Without a display Qt would stop with an obscure platform-plugin error: say so and
+// run offscreen instead.
+void ChoosePlatform()
+{
+    if (std::getenv("QT_QPA_PLATFORM"))
+        return;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display && *display) || (wayland && *wayland))
+        return;
+    std::cerr << "modbus-recorder: no display found ($DISPLAY and $WAYLAND_DISPLAY are not set); "
+                 "running offscreen.\n";
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+std::string FilesText()
+{
+    const recorder::RecorderFiles files = recorder::FindRecorderFiles();
+    return "\nSettings file: " + files.settingsFile + "\nCatalogues (Parameter.txt, Unit.txt): " + files.dataDir +
+           "\n";
+}
+
+int RunWindow(int argc, char** argv, const recorder::CommandLine& cl)
+{
+    ChoosePlatform();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Modbus Applications");
+    QApplication::setApplicationVersion(QStringLiteral(PA_VERSION));
+
+    toolkit::qt::QtEventLoop loop;
+    toolkit::qt::QtDialogs dialogs;
+    toolkit::qt::SetErrorReporter([&dialogs](const std::string& text) { dialogs.error(text); });
+
+    const recorder::RecorderFiles files = recorder::FindRecorderFiles();
+    recorder::RecorderApp rec(recorder::RecorderEnvironment{
+        loop, dialogs, {}, cl.settingsFile.empty() ? files.settingsFile : cl.settingsFile,
+        cl.settingsFile.empty() ? files.settingsDefaults : "", files.dataDir});
+    recorder::qt::MainWindow window(rec.form, rec.recSetForm, rec.commForm);
+    dialogs.setParent(&window);
+    recorder::qt::BuildCommWindow(rec.commForm, &window);
+    recorder::qt::BuildRecSetWindow(rec.recSetForm, &window);
+
+    // Start-up: the buffers, the port search, the channel settings, then the file named
+    // on the command line.
+    rec.Start(true);
+    if (!cl.file.empty())
+        toolkit::qt::RunGuarded([&] { rec.form.CommandLineOpen(cl.file); });
+    window.show();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const recorder::CommandLine cl = recorder::ParseCommandLine(args);
+    switch (cl.action) {
+    case recorder::CommandLine::Action::Help:
+        std::cout << recorder::UsageText() << FilesText();
+        return 0;
+    case recorder::CommandLine::Action::Version:
+        std::cout << "modbus-recorder " << PA_VERSION << "\n";
+        return 0;
+    case recorder::CommandLine::Action::Error:
+        std::cerr << "modbus-recorder: " << cl.error << "\n" << recorder::UsageText();
+        return 2;
+    case recorder::CommandLine::Action::Record:
+        return recorder::RunRecordCommand(cl.arguments, std::cout, std::cerr);
+    case recorder::CommandLine::Action::RunWindow:
+        break;
+    }
+    return RunWindow(argc, argv, cl);
+}

@@ -1,0 +1,230 @@
+// The record command of the real program over pseudo-terminals: against instrument-sim's
+// bus in both modes with corrupted replies, stopped by SIGTERM, and against a Modbus
+// slave served by pymodbus.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "RecorderFixture.h"
+#include "recorder/RecordFile.h"
+#include "tests/ProgramDir.h"
+
+extern char** environ;
+
+using namespace recorder_test;
+using test_support::BinDir;
+
+namespace {
+
+// A program run in the background, its standard error in a file.
+class Process {
+public:
+    Process(std::vector<std::string> args, const std::string& errFile)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~Process()
+    {
+        if (started && !done) {
+            kill(pid, SIGTERM);
+            wait();
+        }
+    }
+    int wait()
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        done = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool started = false;
+    bool done = false;
+    pid_t pid = 0;
+};
+
+bool WaitFor(const std::function<bool()>& ok, int ms = 5000)
+{
+    for (int i = 0; i < ms / 20; ++i) {
+        if (ok())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ok();
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The replies the simulator's log says it sent unharmed: per reply, register -> value.
+struct SentReply {
+    int slave;
+    std::map<int, float> values;
+};
+std::vector<SentReply> SentUnharmed(const std::string& log)
+{
+    std::vector<SentReply> sent;
+    std::istringstream in(log);
+    std::string line;
+    std::optional<SentReply> pending;
+    const std::regex request(R"(: slave (\d+) registers )");
+    const std::regex value(R"(\[(\d+)\]=(\S+))");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, request)) {
+            SentReply r{std::stoi(m[1]), {}};
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), value); it != std::sregex_iterator(); ++it)
+                r.values[std::stoi((*it)[1])] = std::stof((*it)[2]);
+            pending = r;
+        } else if (line.find(" tx ") != std::string::npos && pending) {
+            if (line.find("fault injection") == std::string::npos)
+                sent.push_back(*pending);
+            pending.reset();
+        }
+    }
+    return sent;
+}
+
+struct Channel {
+    int slave, parameter;
+};
+
+// Settings with the given channels on (ChA, ChB, ...), 0.25 s samples.
+std::string ChannelSettings(const std::vector<Channel>& channels, int mode)
+{
+    std::string s = "[Switch]\n";
+    for (std::size_t k = 0; k < channels.size(); ++k)
+        s += "Ch" + std::string(1, static_cast<char>('A' + k)) + "=1\n";
+    s += "[SlaveAddress]\n";
+    for (std::size_t k = 0; k < channels.size(); ++k)
+        s += "Ch" + std::string(1, static_cast<char>('A' + k)) + "=" + std::to_string(channels[k].slave) + "\n";
+    s += "[RegisterAddress]\n";
+    for (std::size_t k = 0; k < channels.size(); ++k)
+        s += "Ch" + std::string(1, static_cast<char>('A' + k)) + "=" + std::to_string(channels[k].parameter) + "\n";
+    return s + "[SampleStep]\nTime=0\n[SaveStep]\nTime=0\n[Mode]\nMode=" + std::to_string(mode) + "\n";
+}
+
+struct Opened {
+    recorder::RecorderState state;
+    Opened(const std::string& path)
+    {
+        recorder::InitializeRecorder(state, 5000);
+        recorder::ReadRecordFile(path, state.OpenControl);
+    }
+    const recorder::RecordControlType& r() const { return state.OpenControl; }
+};
+
+std::vector<std::string> RecordArgs(const TempDir& dir, const std::string& port, std::vector<std::string> more)
+{
+    std::vector<std::string> args = {(BinDir() / "modbus-recorder").string(), "record", "--port", port,
+                                     "--baud", "115200", "--settings", dir / "set.ini", "--out", dir / "out.kqb"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+} // namespace
+
+TEST(RecordOverPty, EverySampleHoldsAValueTheSimulatorSentUnharmedInBothModes)
+{
+    const std::vector<Channel> channels = {{1, 0}, {3, 7}, {11, 3}};
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode == 1 ? "Bus Mode" : "Single Slave Mode");
+        TempDir dir;
+        WriteText(dir / "set.ini", ChannelSettings(channels, mode));
+        Process sim({(BinDir() / "instrument-sim").string(), "--bus", "--link", dir / "tty", "--log", dir / "sim.log",
+                     "--corrupt-every", "3"},
+                    dir / "sim.err");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); }));
+        Process rec(RecordArgs(dir, dir / "tty", {"--samples", "20"}), dir / "rec.err");
+        ASSERT_EQ(rec.wait(), 0) << ReadAll(dir / "rec.err");
+        const std::vector<SentReply> sent = SentUnharmed(ReadAll(dir / "sim.log"));
+        const std::string log = ReadAll(dir / "sim.log");
+        ASSERT_NE(log.find("one bit flipped"), std::string::npos);
+
+        Opened file(dir / "out.kqb");
+        ASSERT_EQ(file.r().LastIndex, 19);
+        for (int s = 0; s < 20; ++s) {
+            // Bus Mode: each channel's value was sent by its slave. Single Slave Mode:
+            // all three come from one block of ChA's slave.
+            auto matches = [&](const SentReply& r, std::size_t k) {
+                const int slave = mode == 1 ? channels[k].slave : channels[0].slave;
+                const auto v = r.values.find(100 + 2 * channels[k].parameter);
+                return r.slave == slave && v != r.values.end() && v->second == file.r().Values[k][s];
+            };
+            if (mode == 1) {
+                for (std::size_t k = 0; k < channels.size(); ++k)
+                    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const SentReply& r) { return matches(r, k); }))
+                        << "sample " << s << " channel " << k << " value " << file.r().Values[k][s];
+            } else {
+                EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const SentReply& r) {
+                    return matches(r, 0) && matches(r, 1) && matches(r, 2);
+                })) << "sample " << s;
+            }
+        }
+    }
+}
+
+TEST(RecordOverPty, SigtermKeepsEverySampleTaken)
+{
+    TempDir dir;
+    // Saves every 15 s: the samples taken are in memory only when the signal comes.
+    WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {2, 7}}, 1));
+    Process sim({(BinDir() / "instrument-sim").string(), "--bus", "--link", dir / "tty"}, dir / "sim.err");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); }));
+    Process rec(RecordArgs(dir, dir / "tty", {"--seconds", "600"}), dir / "rec.err");
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(dir / "rec.err").find("\n8 samples") != std::string::npos; }, 10000))
+        << ReadAll(dir / "rec.err");
+    kill(rec.pid, SIGTERM);
+    ASSERT_EQ(rec.wait(), 0) << ReadAll(dir / "rec.err");
+    const std::string err = ReadAll(dir / "rec.err");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(interrupted; (\d+) samples)"))) << err;
+    const int taken = std::stoi(m[1]);
+    EXPECT_GE(taken, 8);
+    Opened file(dir / "out.kqb");
+    EXPECT_EQ(file.r().LastIndex, taken - 1);
+    EXPECT_NE(file.r().Values[1][taken - 1], 0.0f);
+    EXPECT_NE(file.r().Times[taken - 1], 0.0);
+}
+
+TEST(RecordOverPty, ReadsASlaveServedByPymodbus)
+{
+    if (std::system("/usr/bin/python3 -c 'import pymodbus.framer.rtu_framer' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-pymodbus is not installed";
+    TempDir dir;
+    WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {3, 7}}, 1));
+    const std::string peer = (fs::path(RECORDER_TEST_SOURCE_DIR) / "modbus_peer.py").string();
+    Process slave({"/usr/bin/python3", peer, dir / "tty", "1=100:230.5", "3=114:1234.25"}, dir / "peer.err");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); }, 10000)) << ReadAll(dir / "peer.err");
+    Process rec(RecordArgs(dir, dir / "tty", {"--samples", "4"}), dir / "rec.err");
+    ASSERT_EQ(rec.wait(), 0) << ReadAll(dir / "rec.err") << ReadAll(dir / "peer.err");
+    Opened file(dir / "out.kqb");
+    ASSERT_EQ(file.r().LastIndex, 3);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(file.r().Values[0][s], 230.5f);
+        EXPECT_EQ(file.r().Values[1][s], 1234.25f);
+    }
+}
