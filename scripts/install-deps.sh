@@ -12,6 +12,7 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core     # CJK texts must render
   mbpoll                                   # a third-party Modbus master for the simulator's tests
   poppler-utils                            # looking at printed PDFs
+  dpkg-dev file                            # the Debian package: dpkg-shlibdeps finds its dependencies
 )
 
 missing=()
