@@ -51,7 +51,7 @@ bin="$scratch/root/usr/bin"
 share="$scratch/root/usr/share/power-analyzer"
 # A home of its own, so nothing of the user's settings is read or written.
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_RUNTIME_DIR="$scratch/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
 if out="$("$bin/power-analyzer" --version)"; then ok "power-analyzer --version: $out"; else fail "power-analyzer --version"; fi
