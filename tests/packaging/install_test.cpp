@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -87,6 +88,13 @@ TEST_F(InstalledPrefix, HoldsProgramsDataEntriesRuleAndManual)
         EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/icons/hicolor/scalable/apps" / (icon + ".svg")))
             << entry.path() << ": " << icon;
         EXPECT_EQ(DesktopValue(entry.path(), "Type"), "Application") << entry.path();
+        // The file kinds it opens are defined.
+        const std::string types = DesktopValue(entry.path(), "MimeType");
+        std::ifstream xml(prefix_ / "share/mime/packages/power-analyzer.xml");
+        const std::string definitions{std::istreambuf_iterator<char>(xml), {}};
+        for (std::size_t at = 0, end; (end = types.find(';', at)) != std::string::npos; at = end + 1)
+            EXPECT_NE(definitions.find("type=\"" + types.substr(at, end - at) + "\""), std::string::npos)
+                << entry.path() << ": " << types.substr(at, end - at);
     }
     EXPECT_GE(entries, 1);
     EXPECT_TRUE(fs::exists(prefix_ / "share/applications/power-analyzer.desktop"));

@@ -2,7 +2,10 @@
 // machine's width, and what it says when a file is not there or nothing opens it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "setup/CommandLine.h"
+#include "setup/NativeMachine.h"
 #include "tests/setup/LauncherFixture.h"
 
 using namespace setup_test;
@@ -115,4 +118,17 @@ TEST(SetupCommandLine, Arguments)
     };
     for (const auto& c : cases)
         EXPECT_EQ(setup::ParseCommandLine(c.args).action, c.action) << (c.args.empty() ? "" : c.args[0]);
+}
+
+TEST(NativeMachine, IsTheKernelsMachine)
+{
+    FILE* pipe = popen("uname -m", "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[64] = {};
+    const bool read = fgets(buffer, sizeof buffer, pipe) != nullptr;
+    pclose(pipe);
+    ASSERT_TRUE(read);
+    std::string expected(buffer);
+    expected.erase(expected.find_last_not_of("\n") + 1);
+    EXPECT_EQ(setup::NativeMachine().KernelMachine(), expected);
 }
