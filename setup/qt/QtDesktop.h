@@ -6,7 +6,8 @@ class QWidget;
 namespace setup::qt {
 
 // The desktop's default action for a file through QDesktopServices (xdg-open or the
-// desktop portal underneath); the path becomes a file URL, never a command line.
+// desktop portal underneath), else xdg-open itself; the path becomes a file URL or
+// xdg-open's one argument, never a command line.
 class QtDesktopServices : public DesktopServices {
 public:
     bool OpenFile(const std::string& path) override;

@@ -8,8 +8,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <cstdlib>
+#include <fstream>
 
 #include "setup/qt/LauncherWindow.h"
+#include "setup/qt/QtDesktop.h"
 #include "tests/setup/LauncherFixture.h"
 
 using namespace setup_test;
@@ -119,4 +123,37 @@ TEST_F(MediumFixture, DraggingMovesTheWindowAndButtonsStillClick)
 
     QTest::mouseClick(window.findChild<QPushButton*>("SeSkinButton4"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
+}
+
+// The Qt back end hands the desktop one argument, even for a name with blanks: a
+// stand-in xdg-open first on the PATH writes down what it was given.
+TEST_F(MediumFixture, DesktopBackEndHandsOneFileUrl)
+{
+    const fs::path stub = scratch_ / "bin";
+    const fs::path log = scratch_ / "xdg-open.log";
+    fs::create_directories(stub);
+    {
+        std::ofstream script(stub / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".part'\nmv '"
+               << log.string() << ".part' '" << log.string() << "'\n";
+    }
+    fs::permissions(stub / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::string(stub.string()) + ":" + (getenv("PATH") ? getenv("PATH") : "");
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+    App app;
+
+    setup::qt::QtDesktopServices desktop;
+    ASSERT_TRUE(desktop.OpenFile(setup::kApplicationsPackage));
+    for (int i = 0; i < 100 && !fs::exists(log); ++i)
+        QTest::qWait(50);
+    std::ifstream in(log);
+    std::string count, url;
+    std::getline(in, count);
+    std::getline(in, url);
+    EXPECT_EQ(count, "1");
+    // A file URL from Qt's desktop services, or the path itself from the fallback.
+    const QString given = QString::fromStdString(url);
+    const QString file = given.startsWith("file:") ? QUrl(given).toLocalFile() : given;
+    EXPECT_EQ(file.toStdString(), (medium_ / setup::kApplicationsPackage).string()) << url;
 }
