@@ -60,14 +60,21 @@ void FormatTables(QTextFrame* frame)
     }
 }
 
-// A little air between paragraphs and list items.
+// A little air between paragraphs and list items; commands set apart.
 void SpaceBlocks(QTextDocument& document)
 {
     QTextCursor cursor(&document);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        if (format.headingLevel() == 0 && format.bottomMargin() < 4) {
-            cursor.setPosition(block.position());
+        cursor.setPosition(block.position());
+        if (format.nonBreakableLines()) {
+            // Commands to type: indented on a light ground.
+            format.setBackground(QColor(0xee, 0xf1, 0xf5));
+            format.setLeftMargin(10);
+            format.setTopMargin(2);
+            format.setBottomMargin(6);
+            cursor.setBlockFormat(format);
+        } else if (format.headingLevel() == 0 && format.bottomMargin() < 4) {
             format.setBottomMargin(4);
             cursor.setBlockFormat(format);
         }
