@@ -119,9 +119,10 @@ QPushButton* LauncherWindow::AddButton(const ControlLayout& layout, void (TForm1
     button->setGeometry(Rect(layout));
     button->setStyleSheet(QString::fromUtf8(kButtonStyle));
     button->setCursor(Qt::PointingHandCursor);
-    connect(button, &QPushButton::clicked, this, [this, handler] {
-        (form_.*handler)();
-        if (form_.CloseRequested())
+    TForm1* form = &form_;
+    connect(button, &QPushButton::clicked, this, [this, form, handler] {
+        (form->*handler)();
+        if (form->CloseRequested())
             close();
     });
     return button;
