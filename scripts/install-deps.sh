@@ -13,6 +13,7 @@ packages=(
   mbpoll                                   # a third-party Modbus master for the simulator's tests
   python3-pymodbus                         # a third-party Modbus slave for the recorder's tests
   poppler-utils                            # looking at printed PDFs
+  dpkg-dev file                            # the Debian package: dpkg-shlibdeps finds its dependencies
 )
 
 missing=()
