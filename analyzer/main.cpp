@@ -140,8 +140,8 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     dialogs.setParent(&window);
     analyzer::qt::BuildOptionsFrame(window.frameWidget(form.Frame_Options.name()), options.Frame_Options);
 
-    // The last step of start-up opens a measurement file named by the first argument.
-    form.OpenCommandLineFile = [&form, &cl] { form.MeasurementFile.OpenCommandLineFile(cl.arguments); };
+    // The last step of start-up opens a measurement or record file named by the first argument.
+    form.OpenCommandLineFile = [&form, &cl] { form.OpenCommandLineFiles(cl.arguments); };
 
     toolkit::qt::RunGuarded([&form] { form.FormCreate(); });
     window.centerOnScreen();
