@@ -11,6 +11,7 @@
 #include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/MeasureCommand.h"
+#include "analyzer/RecordCommand.h"
 #include "analyzer/RenderCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
             return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "record")
+            return analyzer::RunRecordCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "harmonics")
             return analysis::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";
