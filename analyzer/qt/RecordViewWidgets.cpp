@@ -78,9 +78,15 @@ protected:
         const QPoint at = e->position().toPoint();
         toolkit::qt::RunGuarded([&] { frame_.PaintBox1MouseUp(b, at.x(), at.y()); });
     }
-    void enterEvent(QEnterEvent*) override
+    void enterEvent(QEnterEvent* e) override
     {
-        toolkit::qt::RunGuarded([&] { frame_.PaintBox1MouseEnter(); });
+        // The pointer may come in without moving afterwards (a warp, a window raised under
+        // it): the cursor starts where it entered.
+        const QPoint at = e->position().toPoint();
+        toolkit::qt::RunGuarded([&] {
+            frame_.PaintBox1MouseEnter();
+            frame_.PaintBox1MouseMove(at.x(), at.y());
+        });
     }
     void leaveEvent(QEvent*) override
     {
