@@ -15,15 +15,15 @@ namespace analyzer {
 
 namespace {
 
-constexpr const char* kPrefix = "power-analyzer record: ";
+constexpr const char *kPrefix = "power-analyzer record: ";
 constexpr int kSilenceMs = 10000;
 constexpr int kWaitStepMs = 10;
 constexpr int kSettingsWaitMs = 2000;
 constexpr int kStartButton = 10;
 constexpr int kStopButton = 24;
-constexpr const char* kWrongRecording = "Recording wave is wrong!";
+constexpr const char *kWrongRecording = "Recording wave is wrong!";
 
-constexpr const char* kUsage =
+constexpr const char *kUsage =
     "usage: power-analyzer record --port PORT [--baud RATE] [--address A] [--points 8|16|32]\n"
     "                             [--seconds 5|10|30|60|120] [--vrange I] [--irange I]\n"
     "                             --out FILE.kqr3\n"
@@ -39,15 +39,13 @@ constexpr const char* kUsage =
     "Progress goes to stderr. Ctrl-C sends the stop command and saves what has arrived.\n"
     "Exit status: 0 saved, 1 the recording failed (the reason on stderr), 2 usage error.\n";
 
-bool ParseInt(const std::string& text, int& value)
-{
-    const char* end = text.data() + text.size();
+bool ParseInt(const std::string &text, int &value) {
+    const char *end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
 }
 
-int IndexOf(int value, std::initializer_list<int> choices)
-{
+int IndexOf(int value, std::initializer_list<int> choices) {
     int i = 0;
     for (int c : choices) {
         if (c == value)
@@ -57,8 +55,7 @@ int IndexOf(int value, std::initializer_list<int> choices)
     return -1;
 }
 
-std::optional<serial::TBaudRate> RateOf(int baud)
-{
+std::optional<serial::TBaudRate> RateOf(int baud) {
     for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
         const auto rate = static_cast<serial::TBaudRate>(r);
         if (serial::BaudRateValue(rate) == baud)
@@ -71,41 +68,42 @@ std::optional<serial::TBaudRate> RateOf(int baud)
 // else is written out; questions are answered No and file dialogs cancelled.
 class RecordDialogs : public toolkit::Dialogs {
 public:
-    explicit RecordDialogs(std::ostream& err) : err_(err) {}
-    void information(const std::string& text) override
-    {
+    explicit RecordDialogs(std::ostream &err) : err_(err) {}
+    void information(const std::string &text) override {
         if (text == kWrongRecording)
             wrong = true;
         else
             err_ << kPrefix << text << "\n";
     }
-    void error(const std::string& text) override { err_ << kPrefix << text << "\n"; }
-    bool question(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
-    {
+    void error(const std::string &text) override { err_ << kPrefix << text << "\n"; }
+    bool question(const std::string &, const std::string &) override { return false; }
+    std::optional<std::string> openFile(const std::string &, const std::string &) override {
+        return {};
+    }
+    std::optional<std::string> saveFile(const std::string &, const std::string &,
+                                        const std::string &) override {
         return {};
     }
     bool printerSetup() override { return false; }
     bool wrong = false;
 
 private:
-    std::ostream& err_;
+    std::ostream &err_;
 };
 
 // Progress on stderr: a bar redrawn in place on a terminal, a line per packet otherwise.
 class Progress {
 public:
-    Progress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
-    void Show(std::uint32_t received, std::uint32_t asked, double secondsLeft)
-    {
+    Progress(std::ostream &err, bool terminal) : err_(err), terminal_(terminal) {}
+    void Show(std::uint32_t received, std::uint32_t asked, double secondsLeft) {
         const std::uint32_t shown = std::min(received, asked);
         if (!terminal_) {
             err_ << "received " << received << " of " << asked << " samples\n" << std::flush;
             return;
         }
         constexpr int kWidth = 30;
-        const int filled = asked == 0 ? kWidth : static_cast<int>(std::lround(double(shown) * kWidth / asked));
+        const int filled =
+            asked == 0 ? kWidth : static_cast<int>(std::lround(double(shown) * kWidth / asked));
         char line[160];
         std::snprintf(line, sizeof line, "\r[%-*s] %u/%u samples, %.0f s left ", kWidth,
                       std::string(static_cast<std::size_t>(filled), '#').c_str(), received, asked,
@@ -114,27 +112,26 @@ public:
         open_ = true;
     }
     // Ends the bar's line before any other message.
-    void Close()
-    {
+    void Close() {
         if (open_)
             err_ << "\n";
         open_ = false;
     }
 
 private:
-    std::ostream& err_;
+    std::ostream &err_;
     bool terminal_;
     bool open_ = false;
 };
 
 } // namespace
 
-bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, std::string& error)
-{
+bool ParseRecordOptions(const std::vector<std::string> &args, RecordOptions &o,
+                        std::string &error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        static const char* const kValued[] = {"--port", "--baud", "--address", "--points", "--seconds",
-                                              "--vrange", "--irange", "--out"};
+        const std::string &a = args[i];
+        static const char *const kValued[] = {"--port",    "--baud",   "--address", "--points",
+                                              "--seconds", "--vrange", "--irange",  "--out"};
         if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued)) {
             error = "unknown argument \"" + a + "\"";
             return false;
@@ -143,7 +140,7 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, 
             error = a + " needs a value";
             return false;
         }
-        const std::string& v = args[++i];
+        const std::string &v = args[++i];
         if (a == "--port") {
             o.port = v;
             continue;
@@ -196,15 +193,15 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, 
     return true;
 }
 
-int RunRecord(const RecordOptions& options, RecordEnvironment& env, std::ostream& out, std::ostream& err)
-{
+int RunRecord(const RecordOptions &options, RecordEnvironment &env, std::ostream &out,
+              std::ostream &err) {
     AnalyzerState state;
     RecordDialogs dialogs(err);
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
     form.Initialize_Variable();
 
     // The port: a COM number through the port map, or a device path as given.
-    const std::string& port = options.port;
+    const std::string &port = options.port;
     const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
     int number = 0;
     std::string path = port;
@@ -233,7 +230,7 @@ int RunRecord(const RecordOptions& options, RecordEnvironment& env, std::ostream
     state.InstrumentAddress = static_cast<std::uint8_t>(options.address);
     try {
         form.OpenInstrumentPort();
-    } catch (const serial::ECommError& e) {
+    } catch (const serial::ECommError &e) {
         std::string reason = e.what();
         while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\n'))
             reason.pop_back();
@@ -278,7 +275,8 @@ int RunRecord(const RecordOptions& options, RecordEnvironment& env, std::ostream
         }
         // Time left at the pace the packets have come so far (the instrument's own pace
         // before the second packet).
-        const double remaining = state.Record_Length > state.i_shift ? state.Record_Length - state.i_shift : 0;
+        const double remaining =
+            state.Record_Length > state.i_shift ? state.Record_Length - state.i_shift : 0;
         double perSample = state.RecordData.Sampling_Rate;
         if (state.i_shift > firstPacketSamples)
             perSample = (now - firstPacketAt) / 1000.0 / (state.i_shift - firstPacketSamples);
@@ -301,7 +299,8 @@ int RunRecord(const RecordOptions& options, RecordEnvironment& env, std::ostream
             break;
         }
         if (env.loop.monotonicMs() - lastNews >= kSilenceMs) {
-            failure = std::string("no ") + (headerSeen ? "recording packet" : "answer to the recording command") +
+            failure = std::string("no ") +
+                      (headerSeen ? "recording packet" : "answer to the recording command") +
                       " from " + path + " for " + std::to_string(kSilenceMs / 1000) + " s";
             break;
         }
@@ -325,7 +324,7 @@ int RunRecord(const RecordOptions& options, RecordEnvironment& env, std::ostream
         state.RecordDataTemp.data = env.loop.now();
         try {
             form.RecordFile.Save(name);
-        } catch (const files::FileError& e) {
+        } catch (const files::FileError &e) {
             err << kPrefix << e.what() << "\n";
             return 1;
         }
@@ -340,17 +339,19 @@ int RunRecord(const RecordOptions& options, RecordEnvironment& env, std::ostream
         return 1;
     }
     if (interrupted)
-        err << kPrefix << "stopped: " << received << " of " << asked << " samples saved in " << name << "\n";
+        err << kPrefix << "stopped: " << received << " of " << asked << " samples saved in " << name
+            << "\n";
     return 0;
 }
 
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int) {
+    g_interrupted = 1;
+}
 } // namespace
 
-int RunRecordCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int RunRecordCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << kUsage;
         return 0;
@@ -367,8 +368,8 @@ int RunRecordCommand(const std::vector<std::string>& args, std::ostream& out, st
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     RealTimeLoop loop;
-    RecordEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}, isatty(STDERR_FILENO) == 1,
-                          &g_interrupted};
+    RecordEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {},
+                          {},   isatty(STDERR_FILENO) == 1,         &g_interrupted};
     return RunRecord(options, env, out, err);
 }
 

@@ -19,15 +19,14 @@ constexpr int kMaxWindow = 512;
 enum Signal { U1, U2, U3, I1, I2, I3, kSignals };
 
 struct Channel {
-    const std::int16_t* samples;
+    const std::int16_t *samples;
     float gene;
     Color color;
     std::int32_t flag;
 };
 
-std::array<Channel, kSignals> Channels(const protocol::RecordDataType& r, const DisplayControlType& d,
-                                       const RecordWaveSwitches& s)
-{
+std::array<Channel, kSignals> Channels(const protocol::RecordDataType &r,
+                                       const DisplayControlType &d, const RecordWaveSwitches &s) {
     return {{{r.U1_Sampling, r.U1Gene, d.CH1_VoltageColor, s.Record_WAVE_U1_Index},
              {r.U2_Sampling, r.U2Gene, d.CH2_VoltageColor, s.Record_WAVE_U2_Index},
              {r.U3_Sampling, r.U3Gene, d.CH3_VoltageColor, s.Record_WAVE_U3_Index},
@@ -36,9 +35,8 @@ std::array<Channel, kSignals> Channels(const protocol::RecordDataType& r, const 
              {r.I3_Sampling, r.I3Gene, d.CH3_CurrentColor, s.Record_WAVE_I3_Index}}};
 }
 
-void Grid(Canvas& c, int L, int T, int W, int H, const DisplayControlType& d,
-          const protocol::RecordDataType& r, int window)
-{
+void Grid(Canvas &c, int L, int T, int W, int H, const DisplayControlType &d,
+          const protocol::RecordDataType &r, int window) {
     const int tick = RoundInt(H * 0.01);
     c.setBrushColor(0);
     c.setPenColor(d.ScaleColor);
@@ -70,16 +68,16 @@ void Grid(Canvas& c, int L, int T, int W, int H, const DisplayControlType& d,
             c.MoveTo(tickX, T + TruncInt(H / 2.0) - tick + 1);
             c.LineTo(tickX, T + TruncInt(H / 2.0) + tick);
         }
-        const float seconds =
-            static_cast<float>((i * window / 10.0 + r.Point_Start) * static_cast<double>(r.Sampling_Rate));
+        const float seconds = static_cast<float>((i * window / 10.0 + r.Point_Start) *
+                                                 static_cast<double>(r.Sampling_Rate));
         PrintText(c, TruncInt(W * i / 10.0) + L / 2, T + H - h / 2, seconds, " ", 6, 1000, 1000);
     }
     c.setPenStyle(PenStyle::Solid);
 }
 
-void Traces(Canvas& c, int L, int T, int W, int H, const DisplayControlType& d,
-            const protocol::RecordDataType& r, const std::array<Channel, kSignals>& channels, int window)
-{
+void Traces(Canvas &c, int L, int T, int W, int H, const DisplayControlType &d,
+            const protocol::RecordDataType &r, const std::array<Channel, kSignals> &channels,
+            int window) {
     const int centre = T + TruncInt(H / 2.0);
     const float dx = static_cast<float>(W) / static_cast<float>(window - 1);
     float scale = 1;
@@ -87,7 +85,7 @@ void Traces(Canvas& c, int L, int T, int W, int H, const DisplayControlType& d,
     c.setPenWidth(d.PenWidth);
     c.setPenStyle(PenStyle::Solid);
     for (int signal : {I1, I2, I3, U1, U2, U3}) {
-        const Channel& ch = channels[signal];
+        const Channel &ch = channels[signal];
         if (ch.flag != 1)
             continue;
         c.setPenColor(ch.color);
@@ -100,7 +98,8 @@ void Traces(Canvas& c, int L, int T, int W, int H, const DisplayControlType& d,
         // edge, a current to one division below it. A silent trace keeps the scale before.
         if (peak != 0) {
             const bool current = signal >= I1;
-            scale = static_cast<float>(centre - T - (current ? H / 8.0 : 0.0)) / static_cast<float>(peak);
+            scale = static_cast<float>(centre - T - (current ? H / 8.0 : 0.0)) /
+                    static_cast<float>(peak);
         }
         c.MoveTo(L, centre - RoundInt(s[0] * scale));
         float x = 0;
@@ -112,9 +111,8 @@ void Traces(Canvas& c, int L, int T, int W, int H, const DisplayControlType& d,
     c.setPenWidth(1);
 }
 
-void Legend(Canvas& c, int L, int T, int W, const DisplayControlType& d,
-            const std::array<Channel, kSignals>& channels, const RecordWaveSwitches& sw)
-{
+void Legend(Canvas &c, int L, int T, int W, const DisplayControlType &d,
+            const std::array<Channel, kSignals> &channels, const RecordWaveSwitches &sw) {
     c.setFontColor(d.BackgroundColor);
     c.setFontStyle(FontStyle::BoldItalic);
     c.setFontSize(d.Font2);
@@ -128,7 +126,7 @@ void Legend(Canvas& c, int L, int T, int W, const DisplayControlType& d,
     c.setFontColor(d.ScaleColor);
     h = c.fontHeight();
     const int side = std::abs(h);
-    static const char* const kNames[] = {" U1 ", " U2 ", " U3 ", " I1 ", " I2 ", " I3 ", " ALL "};
+    static const char *const kNames[] = {" U1 ", " U2 ", " U3 ", " I1 ", " I2 ", " I3 ", " ALL "};
     for (int j = 0; j < 7; ++j) {
         const Color color = j < kSignals ? channels[j].color : d.ZonghecanshuColor;
         const std::int32_t flag = j < kSignals ? channels[j].flag : sw.Record_WAVE_ALL_Index;
@@ -149,10 +147,9 @@ void Legend(Canvas& c, int L, int T, int W, const DisplayControlType& d,
     }
 }
 
-void Cursor(Canvas& c, int L, int T, int W, int H, int x, const DisplayControlType& d,
-            const protocol::RecordDataType& r, const std::array<Channel, kSignals>& ch,
-            const RecordWaveSwitches& sw, int window)
-{
+void Cursor(Canvas &c, int L, int T, int W, int H, int x, const DisplayControlType &d,
+            const protocol::RecordDataType &r, const std::array<Channel, kSignals> &ch,
+            const RecordWaveSwitches &sw, int window) {
     c.setBrushColor(0);
     c.setPenColor(d.ScaleColor);
     c.setPenWidth(1);
@@ -181,10 +178,10 @@ void Cursor(Canvas& c, int L, int T, int W, int H, int x, const DisplayControlTy
     const int R = L + W;
     struct Row {
         bool shown;
-        const char* label;
+        const char *label;
         int labelX;
         float value;
-        const char* unit;
+        const char *unit;
         Color color;
     };
     const auto on = [&](int s) { return ch[s].flag == 1; };
@@ -198,10 +195,11 @@ void Cursor(Canvas& c, int L, int T, int W, int H, int x, const DisplayControlTy
         {on(I1) && on(U1), "U1*I1:  ", R + 10 * h, p1, " W", d.CH1_VoltageColor},
         {on(I2) && on(U2), "U2*I2:  ", R + 10 * h, p2, " W", d.CH2_VoltageColor},
         {on(I3) && on(U3), "U3*I3:  ", R + 10 * h, p3, " W", d.CH3_VoltageColor},
-        {sw.Record_WAVE_ALL_Index == 1, "P1+P2+P3:", R + 12 * h, p1 + p2 + p3, " W", d.ZonghecanshuColor},
+        {sw.Record_WAVE_ALL_Index == 1, "P1+P2+P3:", R + 12 * h, p1 + p2 + p3, " W",
+         d.ZonghecanshuColor},
     };
     for (int i = 0; i < 10; ++i) {
-        const Row& row = rows[i];
+        const Row &row = rows[i];
         if (!row.shown)
             continue;
         const int y = T + RoundInt(H / 6.0 * 0.2 * (i + 1)) + H / 75;
@@ -216,36 +214,37 @@ void Cursor(Canvas& c, int L, int T, int W, int H, int x, const DisplayControlTy
 
 } // namespace
 
-int RecordWindowSamples(std::uint16_t Display_Number)
-{
+int RecordWindowSamples(std::uint16_t Display_Number) {
     if (Display_Number < 2)
         return kStartupZoom;
     return std::min<int>(Display_Number, kMaxWindow);
 }
 
-std::uint16_t NextRecordZoom(std::uint16_t Display_Number)
-{
+std::uint16_t NextRecordZoom(std::uint16_t Display_Number) {
     switch (Display_Number) {
-    case 64: return 128;
-    case 128: return 256;
-    case 256: return 512;
-    case 512: return 64;
-    default: return Display_Number;
+    case 64:
+        return 128;
+    case 128:
+        return 256;
+    case 256:
+        return 512;
+    case 512:
+        return 64;
+    default:
+        return Display_Number;
     }
 }
 
-std::string RecordTimeStatusText(double data)
-{
+std::string RecordTimeStatusText(double data) {
     // The live view's date-time text, under the record view's own caption.
     const std::string text = TestTimeStatusText(data);
     return "Record Time: " + text.substr(std::string("Test Time: ").size());
 }
 
-int DisplayRecordWave(Canvas& CanvasPIC, Rect myRect, const DisplayControlType& D_Control,
-                      protocol::RecordDataType& RecordData, const RecordWaveSwitches& switches,
-                      int x, int /*y*/, int en)
-{
-    auto& r = RecordData;
+int DisplayRecordWave(Canvas &CanvasPIC, Rect myRect, const DisplayControlType &D_Control,
+                      protocol::RecordDataType &RecordData, const RecordWaveSwitches &switches,
+                      int x, int /*y*/, int en) {
+    auto &r = RecordData;
     if (r.Point_Start > r.Total_Record_quantity)
         r.Point_Start = r.Total_Record_quantity;
     const int L = myRect.Left;
@@ -265,39 +264,39 @@ int DisplayRecordWave(Canvas& CanvasPIC, Rect myRect, const DisplayControlType& 
     return 0;
 }
 
-TFrame_Record::TFrame_Record(DisplayControlType& DisplayControl, protocol::RecordDataType& RecordData,
-                             const double& data, toolkit::StatusBar& sStatusBar1,
-                             toolkit::EventLoop& loop, std::function<void()> RedrawRequest)
-    : Timer1(loop, 50, false), DisplayControl_(DisplayControl), RecordData_(RecordData), data_(data),
-      sStatusBar1_(sStatusBar1), redrawRequest_(std::move(RedrawRequest))
-{
+TFrame_Record::TFrame_Record(DisplayControlType &DisplayControl,
+                             protocol::RecordDataType &RecordData, const double &data,
+                             toolkit::StatusBar &sStatusBar1, toolkit::EventLoop &loop,
+                             std::function<void()> RedrawRequest)
+    : Timer1(loop, 50, false), DisplayControl_(DisplayControl), RecordData_(RecordData),
+      data_(data), sStatusBar1_(sStatusBar1), redrawRequest_(std::move(RedrawRequest)) {
     sScrollBar1.setRange(0, 0);
     sScrollBar1.OnChange = [this] { sScrollBar1Change(); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
-    PaintBox1.OnMouseDown = [this](toolkit::MouseButton b, int, int x, int y) { PaintBox1MouseDown(b, x, y); };
+    PaintBox1.OnMouseDown = [this](toolkit::MouseButton b, int, int x, int y) {
+        PaintBox1MouseDown(b, x, y);
+    };
     PaintBox1.OnMouseMove = [this](int, int x, int y) { PaintBox1MouseMove(x, y); };
-    PaintBox1.OnMouseUp = [this](toolkit::MouseButton b, int, int x, int y) { PaintBox1MouseUp(b, x, y); };
+    PaintBox1.OnMouseUp = [this](toolkit::MouseButton b, int, int x, int y) {
+        PaintBox1MouseUp(b, x, y);
+    };
 }
 
-void TFrame_Record::SetFrameSize(int width, int height)
-{
+void TFrame_Record::SetFrameSize(int width, int height) {
     PaintBox1.setSize(std::max(0, width), std::max(0, height - kScrollBarHeight));
 }
 
-void TFrame_Record::CreateSurface(int screenWidth, int screenHeight, SurfaceFactory factory)
-{
+void TFrame_Record::CreateSurface(int screenWidth, int screenHeight, SurfaceFactory factory) {
     factory_ = std::move(factory);
     Canvas_RecordWave = factory_ ? factory_(screenWidth, screenHeight) : nullptr;
 }
 
-void TFrame_Record::requestRedraw()
-{
+void TFrame_Record::requestRedraw() {
     if (redrawRequest_)
         redrawRequest_();
 }
 
-void TFrame_Record::Redraw()
-{
+void TFrame_Record::Redraw() {
     const int width = PaintBox1.width();
     const int height = PaintBox1.height();
     sStatusBar1_.setPanelText(2, RecordTimeStatusText(data_));
@@ -307,34 +306,36 @@ void TFrame_Record::Redraw()
     if (factory_ && (Canvas_RecordWave->width() < width || Canvas_RecordWave->height() < height))
         Canvas_RecordWave = factory_(std::max(width, Canvas_RecordWave->width()),
                                      std::max(height, Canvas_RecordWave->height()));
-    Canvas& c = *Canvas_RecordWave;
+    Canvas &c = *Canvas_RecordWave;
     c.setBrushColor(DisplayControl_.BackgroundColor);
     c.FillRect({0, 0, width, height});
     const Rect plot{RoundInt(width * 0.008), RoundInt(height * 0.04), RoundInt(width * 0.992),
                     RoundInt(height * 0.94)};
-    DisplayRecordWave(c, plot, DisplayControl_, RecordData_, Switches, mouse_shift, 0, DisplayPoint);
+    DisplayRecordWave(c, plot, DisplayControl_, RecordData_, Switches, mouse_shift, 0,
+                      DisplayPoint);
     PaintBox1.invalidate();
 }
 
-void TFrame_Record::Paint(Canvas& target) const
-{
+void TFrame_Record::Paint(Canvas &target) const {
     if (Canvas_RecordWave)
         Canvas_RecordWave->CopyTo(target);
 }
 
-int TFrame_Record::LegendRowHeight() const { return RoundInt(PaintBox1.height() * 0.04); }
+int TFrame_Record::LegendRowHeight() const {
+    return RoundInt(PaintBox1.height() * 0.04);
+}
 
-void TFrame_Record::PaintBox1MouseDown(toolkit::MouseButton button, int x, int y)
-{
+void TFrame_Record::PaintBox1MouseDown(toolkit::MouseButton button, int x, int y) {
     if (button != toolkit::MouseButton::Left)
         return;
-    auto& s = Switches;
+    auto &s = Switches;
     if (x > kClickMarginX) {
         const double a = RoundInt(PaintBox1.width() * 0.97) / 12.0;
         if (x > 5 * a && y < LegendRowHeight()) {
-            std::int32_t* flags[] = {&s.Record_WAVE_U1_Index, &s.Record_WAVE_U2_Index, &s.Record_WAVE_U3_Index,
-                                     &s.Record_WAVE_I1_Index, &s.Record_WAVE_I2_Index, &s.Record_WAVE_I3_Index};
-            const auto toggle = [](std::int32_t& f) { f = f == 1 ? 0 : 1; };
+            std::int32_t *flags[] = {&s.Record_WAVE_U1_Index, &s.Record_WAVE_U2_Index,
+                                     &s.Record_WAVE_U3_Index, &s.Record_WAVE_I1_Index,
+                                     &s.Record_WAVE_I2_Index, &s.Record_WAVE_I3_Index};
+            const auto toggle = [](std::int32_t &f) { f = f == 1 ? 0 : 1; };
             int column = 6;
             for (int k = 0; k < 6; ++k)
                 if (x < (6 + k) * a) {
@@ -345,10 +346,11 @@ void TFrame_Record::PaintBox1MouseDown(toolkit::MouseButton button, int x, int y
                 toggle(*flags[column]);
             } else {
                 const std::int32_t v = s.Record_WAVE_ALL_Index == 1 ? 0 : 1;
-                for (std::int32_t* f : flags)
+                for (std::int32_t *f : flags)
                     *f = v;
             }
-            const bool all = std::all_of(std::begin(flags), std::end(flags), [](auto* f) { return *f == 1; });
+            const bool all =
+                std::all_of(std::begin(flags), std::end(flags), [](auto *f) { return *f == 1; });
             s.Record_WAVE_ALL_Index = all ? 1 : 0;
         }
         requestRedraw();
@@ -359,10 +361,9 @@ void TFrame_Record::PaintBox1MouseDown(toolkit::MouseButton button, int x, int y
     }
 }
 
-void TFrame_Record::PaintBox1MouseMove(int x, int /*y*/)
-{
+void TFrame_Record::PaintBox1MouseMove(int x, int /*y*/) {
     if (mouse_down_flag == 1) {
-        auto& r = RecordData_;
+        auto &r = RecordData_;
         std::uint32_t start = r.Point_Start + static_cast<std::uint32_t>(mouse_shift - x);
         // A move before sample 0 wraps around: it stops at 0.
         if (start > r.Total_Record_quantity + 512u)
@@ -375,34 +376,29 @@ void TFrame_Record::PaintBox1MouseMove(int x, int /*y*/)
     requestRedraw();
 }
 
-void TFrame_Record::PaintBox1MouseUp(toolkit::MouseButton /*button*/, int /*x*/, int /*y*/)
-{
+void TFrame_Record::PaintBox1MouseUp(toolkit::MouseButton /*button*/, int /*x*/, int /*y*/) {
     // A release anywhere ends the drag, the legend row included: otherwise the view would
     // go on scrolling with the mouse after the button is up.
     mouse_down_flag = 0;
     mouse_shift = 0;
 }
 
-void TFrame_Record::PaintBox1MouseEnter()
-{
+void TFrame_Record::PaintBox1MouseEnter() {
     DisplayPoint = 1;
     requestRedraw();
 }
 
-void TFrame_Record::PaintBox1MouseLeave()
-{
+void TFrame_Record::PaintBox1MouseLeave() {
     DisplayPoint = 0;
     requestRedraw();
 }
 
-void TFrame_Record::sScrollBar1Change()
-{
+void TFrame_Record::sScrollBar1Change() {
     RecordData_.Point_Start = static_cast<std::uint32_t>(std::max(0, sScrollBar1.position()));
     Timer1.setEnabled(true);
 }
 
-void TFrame_Record::Timer1Timer()
-{
+void TFrame_Record::Timer1Timer() {
     Timer1.setEnabled(false);
     requestRedraw();
 }

@@ -33,8 +33,7 @@ int RecordWindowSamples(std::uint16_t Display_Number);
 std::uint16_t NextRecordZoom(std::uint16_t Display_Number);
 
 // The sample the view reads at `index`: 0 for positions outside the arrays.
-inline std::int16_t RecordSample(const std::int16_t* samples, std::int64_t index)
-{
+inline std::int16_t RecordSample(const std::int16_t *samples, std::int64_t index) {
     return index >= 0 && index < protocol::kRecordSamples ? samples[index] : 0;
 }
 
@@ -47,8 +46,8 @@ std::string RecordTimeStatusText(double data);
 // peak), the brand tag and the clickable legend above myRect, and when en is 1 a cursor
 // at x with the values of every shown signal and the channel powers. A Point_Start past
 // Total_Record_quantity is first brought back to it. y is not used.
-int DisplayRecordWave(Canvas& CanvasPIC, Rect myRect, const DisplayControlType& D_Control,
-                      protocol::RecordDataType& RecordData, const RecordWaveSwitches& switches,
+int DisplayRecordWave(Canvas &CanvasPIC, Rect myRect, const DisplayControlType &D_Control,
+                      protocol::RecordDataType &RecordData, const RecordWaveSwitches &switches,
                       int x, int y, int en);
 
 // The Record page's view: the paint box above a horizontal scroll bar. A redraw draws the
@@ -61,8 +60,8 @@ public:
 
     // RecordData and its file buffer's date-time `data` are the program's; RedrawRequest
     // enables the one-shot redraw timer Timer_Updata_Record_Display.
-    TFrame_Record(DisplayControlType& DisplayControl, protocol::RecordDataType& RecordData,
-                  const double& data, toolkit::StatusBar& sStatusBar1, toolkit::EventLoop& loop,
+    TFrame_Record(DisplayControlType &DisplayControl, protocol::RecordDataType &RecordData,
+                  const double &data, toolkit::StatusBar &sStatusBar1, toolkit::EventLoop &loop,
                   std::function<void()> RedrawRequest);
 
     toolkit::PaintBox PaintBox1{"PaintBox1"};
@@ -87,7 +86,7 @@ public:
     // The redraw timer's work (Timer_Updata_Record_DisplayTimer without the timer).
     void Redraw();
     // PaintBox1's repaint: copies the surface.
-    void Paint(Canvas& target) const;
+    void Paint(Canvas &target) const;
 
     void PaintBox1MouseDown(toolkit::MouseButton button, int x, int y);
     void PaintBox1MouseMove(int x, int y);
@@ -106,10 +105,10 @@ public:
 private:
     void requestRedraw();
 
-    DisplayControlType& DisplayControl_;
-    protocol::RecordDataType& RecordData_;
-    const double& data_;
-    toolkit::StatusBar& sStatusBar1_;
+    DisplayControlType &DisplayControl_;
+    protocol::RecordDataType &RecordData_;
+    const double &data_;
+    toolkit::StatusBar &sStatusBar1_;
     std::function<void()> redrawRequest_;
     SurfaceFactory factory_;
 };

@@ -13,39 +13,42 @@ constexpr int kDataStart = 3;
 constexpr int kRecordingStartedText = 20;
 
 // The instrument's USB port (the supervisor and the keep-alive only run there).
-bool OnUsbPort(const AnalyzerState& s) { return s.CommPortType == 1; }
+bool OnUsbPort(const AnalyzerState &s) {
+    return s.CommPortType == 1;
+}
 
-int ToInt(std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, INT_MAX)); }
+int ToInt(std::uint32_t v) {
+    return static_cast<int>(std::min<std::uint32_t>(v, INT_MAX));
+}
 
 } // namespace
 
-RecordingTransfer::RecordingTransfer(AnalyzerState& state, RecordingControls controls,
-                                     protocol::Communication& Link, toolkit::EventLoop& loop)
-    : state_(state), c_(controls), Link_(Link), loop_(loop)
-{
-}
+RecordingTransfer::RecordingTransfer(AnalyzerState &state, RecordingControls controls,
+                                     protocol::Communication &Link, toolkit::EventLoop &loop)
+    : state_(state), c_(controls), Link_(Link), loop_(loop) {}
 
-std::uint16_t RecordingTransfer::PointsPerCycle(int index)
-{
+std::uint16_t RecordingTransfer::PointsPerCycle(int index) {
     switch (index) {
-    case 1: return 16;
-    case 2: return 32;
-    case 3: return 64;
-    default: return 8;
+    case 1:
+        return 16;
+    case 2:
+        return 32;
+    case 3:
+        return 64;
+    default:
+        return 8;
     }
 }
 
-std::uint32_t RecordingTransfer::CyclesForLength(int index)
-{
+std::uint32_t RecordingTransfer::CyclesForLength(int index) {
     constexpr std::uint32_t kCycles[] = {250, 500, 1500, 3000, 6000};
     if (index < 0 || index >= static_cast<int>(std::size(kCycles)))
         return kCycles[0];
     return kCycles[index];
 }
 
-void RecordingTransfer::sSpeedButton10Click()
-{
-    auto& s = state_;
+void RecordingTransfer::sSpeedButton10Click() {
+    auto &s = state_;
     c_.sSpeedButton8.click();
 
     const std::uint16_t p = PointsPerCycle(c_.sComboBox1.itemIndex());
@@ -63,7 +66,8 @@ void RecordingTransfer::sSpeedButton10Click()
     const auto vRange = static_cast<std::uint8_t>(std::max(0, c_.sComboBox3.itemIndex()));
     const auto iRange = static_cast<std::uint8_t>(std::max(0, c_.sComboBox4.itemIndex()));
 
-    Link_.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, p, L, vRange, iRange);
+    Link_.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, p, L, vRange,
+                                      iRange);
 
     s.RecordData.Total_Record_quantity = L;
     s.RecordData.Sampling_Rate = 1.0f / p / 50.0f;
@@ -87,16 +91,14 @@ void RecordingTransfer::sSpeedButton10Click()
         c_.Vexlo_Connection_Timer1.setEnabled(false);
 }
 
-void RecordingTransfer::linkSupervisionIdle()
-{
+void RecordingTransfer::linkSupervisionIdle() {
     c_.Frame_Options_Timer1.setInterval(kIdleSupervisorMs);
     if (OnUsbPort(state_))
         c_.Vexlo_Connection_Timer1.setEnabled(true);
 }
 
-void RecordingTransfer::sSpeedButton24Click()
-{
-    auto& s = state_;
+void RecordingTransfer::sSpeedButton24Click() {
+    auto &s = state_;
     s.Record_RUN = 0;
     Link_.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, 0, 0, 0, 0);
     if (OnUsbPort(s))
@@ -105,15 +107,14 @@ void RecordingTransfer::sSpeedButton24Click()
     c_.sSpeedButton8.click();
 }
 
-void RecordingTransfer::RecordingHeaderReceived(std::span<const std::uint8_t> reply)
-{
-    auto& s = state_;
+void RecordingTransfer::RecordingHeaderReceived(std::span<const std::uint8_t> reply) {
+    auto &s = state_;
     if (reply.size() < kDataStart + sizeof s.RecordHeader)
         return;
     std::memcpy(&s.RecordHeader, reply.data() + kDataStart, sizeof s.RecordHeader);
     s.i_shift = 0;
     c_.sProgressBar1.setPosition(0);
-    auto& r = s.RecordData;
+    auto &r = s.RecordData;
     r.U1Gene = s.RecordHeader.U1Gene;
     r.I1Gene = s.RecordHeader.I1Gene;
     r.U2Gene = s.RecordHeader.U2Gene;
@@ -123,17 +124,16 @@ void RecordingTransfer::RecordingHeaderReceived(std::span<const std::uint8_t> re
     r.RecordDateTime = loop_.now();
 }
 
-void RecordingTransfer::RecordingPacketReceived(std::span<const std::uint8_t> reply)
-{
-    auto& s = state_;
-    auto& packet = s.RecordInstrumentData;
+void RecordingTransfer::RecordingPacketReceived(std::span<const std::uint8_t> reply) {
+    auto &s = state_;
+    auto &packet = s.RecordInstrumentData;
     if (reply.size() < kDataStart + sizeof packet)
         return;
     std::memcpy(&packet, reply.data() + kDataStart, sizeof packet);
 
     // Samples that would land past the arrays' end (a stream that goes on and on) are
     // dropped: the recording never claims more samples than the arrays hold.
-    auto& r = s.RecordData;
+    auto &r = s.RecordData;
     const std::uint32_t at = std::min(s.i_shift, protocol::kRecordSamples);
     const std::uint32_t fits = std::min(protocol::kPacketSamples, protocol::kRecordSamples - at);
     const std::size_t bytes = fits * sizeof(std::int16_t);
@@ -151,7 +151,8 @@ void RecordingTransfer::RecordingPacketReceived(std::span<const std::uint8_t> re
     s.UsbConnCounter = 0;
     s.UsbResetcount = 0;
     c_.sStatusBar1.setPanelText(3, "Total Sampling Points: " + std::to_string(s.i_shift));
-    c_.sStatusBar1.setPanelText(4, "Total Sample Packet: " + std::to_string(std::uint64_t{packet.PackNumber} + 1));
+    c_.sStatusBar1.setPanelText(4, "Total Sample Packet: " +
+                                       std::to_string(std::uint64_t{packet.PackNumber} + 1));
 
     if (s.i_shift >= s.Record_Length) {
         s.Record_RUN = 0;

@@ -13,23 +13,23 @@ namespace analyzer {
 // The controls and timers the recording transfer drives.
 struct RecordingControls {
     // Record page: sampling rate, record length, voltage range, current range.
-    toolkit::ComboBox& sComboBox1;
-    toolkit::ComboBox& sComboBox2;
-    toolkit::ComboBox& sComboBox3;
-    toolkit::ComboBox& sComboBox4;
+    toolkit::ComboBox &sComboBox1;
+    toolkit::ComboBox &sComboBox2;
+    toolkit::ComboBox &sComboBox3;
+    toolkit::ComboBox &sComboBox4;
     // Single and continuous measurement, stop measurement, start recording.
-    toolkit::Button& sSpeedButton6;
-    toolkit::Button& sSpeedButton4;
-    toolkit::Button& sSpeedButton8;
-    toolkit::Button& sSpeedButton10;
-    toolkit::ProgressBar& sProgressBar1;
-    toolkit::StatusBar& sStatusBar1;
+    toolkit::Button &sSpeedButton6;
+    toolkit::Button &sSpeedButton4;
+    toolkit::Button &sSpeedButton8;
+    toolkit::Button &sSpeedButton10;
+    toolkit::ProgressBar &sProgressBar1;
+    toolkit::StatusBar &sStatusBar1;
     // The record view's scroll bar.
-    toolkit::ScrollBar& sScrollBar1;
+    toolkit::ScrollBar &sScrollBar1;
     // The USB supervisor's tick, the keep-alive timer and the record view's redraw timer.
-    toolkit::Timer& Frame_Options_Timer1;
-    toolkit::Timer& Vexlo_Connection_Timer1;
-    toolkit::Timer& Timer_Updata_Record_Display;
+    toolkit::Timer &Frame_Options_Timer1;
+    toolkit::Timer &Vexlo_Connection_Timer1;
+    toolkit::Timer &Timer_Updata_Record_Display;
 };
 
 // Receives a waveform recording of all six signals: the start button sends the
@@ -38,8 +38,8 @@ struct RecordingControls {
 // progress bar and the status bar follow. The stop button sends the all-zero command.
 class RecordingTransfer {
 public:
-    RecordingTransfer(AnalyzerState& state, RecordingControls controls, protocol::Communication& Link,
-                      toolkit::EventLoop& loop);
+    RecordingTransfer(AnalyzerState &state, RecordingControls controls,
+                      protocol::Communication &Link, toolkit::EventLoop &loop);
 
     // Points per cycle for an index of the sampling-rate list (anything unknown: 8).
     static std::uint16_t PointsPerCycle(int index);
@@ -62,10 +62,10 @@ public:
 private:
     void linkSupervisionIdle();
 
-    AnalyzerState& state_;
+    AnalyzerState &state_;
     RecordingControls c_;
-    protocol::Communication& Link_;
-    toolkit::EventLoop& loop_;
+    protocol::Communication &Link_;
+    toolkit::EventLoop &loop_;
 };
 
 } // namespace analyzer

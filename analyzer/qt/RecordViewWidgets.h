@@ -13,7 +13,8 @@ namespace analyzer::qt {
 // button, for the cursor), releases, entering and leaving. When the frame widget is
 // resized, `resized` runs after the frame's size was updated; when the surface's pixel
 // ratio no longer matches the screen's, `ratioChanged` runs with the new ratio.
-void BuildRecordView(QWidget* frameWidget, display::TFrame_Record& frame, std::function<void()> resized,
+void BuildRecordView(QWidget *frameWidget, display::TFrame_Record &frame,
+                     std::function<void()> resized,
                      std::function<void(double devicePixelRatio)> ratioChanged);
 
 } // namespace analyzer::qt

@@ -21,23 +21,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double Ms(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
-double Median(std::vector<double> v)
-{
+double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-void PlainWrite(const std::string& path, const void* bytes, std::size_t n)
-{
+void PlainWrite(const std::string &path, const void *bytes, std::size_t n) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0 || ::write(fd, bytes, n) != static_cast<ssize_t>(n) || ::close(fd) != 0)
         std::perror("write");
 }
 
-void PlainRead(const std::string& path, void* bytes, std::size_t n)
-{
+void PlainRead(const std::string &path, void *bytes, std::size_t n) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0 || ::read(fd, bytes, n) != static_cast<ssize_t>(n) || ::close(fd) != 0)
         std::perror("read");
@@ -45,15 +44,14 @@ void PlainRead(const std::string& path, void* bytes, std::size_t n)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
     const std::string ours = (dir / "record-bench.kqr3").string();
     const std::string plain = (dir / "record-bench.bin").string();
     auto record = std::make_unique<protocol::RecordDataType>();
     auto temp = std::make_unique<protocol::RecordFileType>();
     auto scratch = std::make_unique<protocol::RecordFileType>();
-    auto* p = reinterpret_cast<unsigned char*>(record.get());
+    auto *p = reinterpret_cast<unsigned char *>(record.get());
     for (std::size_t i = 0; i < sizeof *record; ++i)
         p[i] = static_cast<unsigned char>(i * 7);
     record->Total_Record_quantity = 8192;
@@ -80,7 +78,8 @@ int main(int argc, char** argv)
     }
     fs::remove(ours);
     fs::remove(plain);
-    std::printf("record file of %zu bytes in %s, median of %d\n", sizeof(protocol::RecordFileType), dir.c_str(), rounds);
+    std::printf("record file of %zu bytes in %s, median of %d\n", sizeof(protocol::RecordFileType),
+                dir.c_str(), rounds);
     const double s = Median(save), w = Median(write), o = Median(open), r = Median(read);
     std::printf("save  %7.2f ms   plain write %7.2f ms   ratio %.2f%s\n", s, w, s / w,
                 s / w <= 1.3 ? "  (goal <= 1.3: met)" : "  (goal <= 1.3: MISSED)");

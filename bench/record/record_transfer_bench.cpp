@@ -22,7 +22,7 @@
 #include "analyzer/RealTimeLoop.h"
 #include "toolkit/ScriptedDialogs.h"
 
-extern char** environ;
+extern char **environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,16 +30,14 @@ namespace {
 constexpr double kBaud = 115200;
 constexpr double kPacketGap = 0.3; // the simulator's default pause after a packet
 
-fs::path ProgramDir()
-{
+fs::path ProgramDir() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
 // The simulator's own stream time: from receiving the recording command to the end of
 // the pause after the last packet.
-double SimulatorStreamSeconds(const fs::path& log)
-{
+double SimulatorStreamSeconds(const fs::path &log) {
     std::ifstream in(log);
     double command = -1, lastPacket = -1;
     for (std::string line; std::getline(in, line);) {
@@ -58,15 +56,19 @@ double SimulatorStreamSeconds(const fs::path& log)
 
 } // namespace
 
-int main()
-{
+int main() {
     std::string templ = (fs::temp_directory_path() / "record-bench-XXXXXX").string();
     const fs::path dir = mkdtemp(templ.data());
     const fs::path link = dir / "instrument", log = dir / "sim.log";
-    std::vector<std::string> args = {(ProgramDir() / "instrument-sim").string(), "--link", link.string(),
-                                     "--log", log.string(), "--baud", "115200"};
-    std::vector<char*> argv;
-    for (auto& a : args)
+    std::vector<std::string> args = {(ProgramDir() / "instrument-sim").string(),
+                                     "--link",
+                                     link.string(),
+                                     "--log",
+                                     log.string(),
+                                     "--baud",
+                                     "115200"};
+    std::vector<char *> argv;
+    for (auto &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t quiet;
@@ -95,10 +97,12 @@ int main()
 
     const auto t0 = std::chrono::steady_clock::now();
     form.SpeedButton(10).click();
-    while (!(state.Record_RUN == 0 && state.i_shift >= state.Record_Length) && dialogs.messages.empty() &&
+    while (!(state.Record_RUN == 0 && state.i_shift >= state.Record_Length) &&
+           dialogs.messages.empty() &&
            std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
         loop.wait(5);
-    const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double ours =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     form.Comm1.SetPortOpen(false);
     kill(sim, SIGTERM);
     waitpid(sim, nullptr, 0);
@@ -106,10 +110,13 @@ int main()
     const double theirs = SimulatorStreamSeconds(log);
     fs::remove_all(dir);
     if (state.i_shift < 8000 || theirs <= 0) {
-        std::printf("record_transfer_bench: the recording did not complete (%u samples)\n", state.i_shift);
+        std::printf("record_transfer_bench: the recording did not complete (%u samples)\n",
+                    state.i_shift);
         return 1;
     }
-    std::printf("16 points x 10 s at 115200 baud: %u samples in %.2f s; the simulator's stream %.2f s; ratio %.3f%s\n",
-                state.i_shift, ours, theirs, ours / theirs, ours / theirs <= 1.05 ? "  (goal <= 1.05: met)" : "  (goal <= 1.05: MISSED)");
+    std::printf("16 points x 10 s at 115200 baud: %u samples in %.2f s; the simulator's stream "
+                "%.2f s; ratio %.3f%s\n",
+                state.i_shift, ours, theirs, ours / theirs,
+                ours / theirs <= 1.05 ? "  (goal <= 1.05: met)" : "  (goal <= 1.05: MISSED)");
     return 0;
 }

@@ -15,8 +15,7 @@
 
 namespace {
 
-double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds)
-{
+double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
     auto record = std::make_unique<protocol::RecordDataType>();
     const double rate = 16 * 50.0;
     record->Total_Record_quantity = 8192;
@@ -25,12 +24,13 @@ double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds)
     record->Point_Start = 4000;
     record->U1Gene = record->U2Gene = record->U3Gene = 0.05f;
     record->I1Gene = record->I2Gene = record->I3Gene = 0.001f;
-    std::int16_t* traces[] = {record->U1_Sampling, record->I1_Sampling, record->U2_Sampling,
-                               record->I2_Sampling, record->U3_Sampling, record->I3_Sampling};
+    std::int16_t *traces[] = {record->U1_Sampling, record->I1_Sampling, record->U2_Sampling,
+                              record->I2_Sampling, record->U3_Sampling, record->I3_Sampling};
     for (int s = 0; s < 6; ++s)
         for (int k = 0; k < 8192; ++k)
             traces[s][k] = static_cast<std::int16_t>(
-                std::lround((s % 2 ? 5000 : 6500) * std::sin(2 * M_PI * 50 * k / rate - (s / 2) * 2.094 - (s % 2) * 0.5)));
+                std::lround((s % 2 ? 5000 : 6500) *
+                            std::sin(2 * M_PI * 50 * k / rate - (s / 2) * 2.094 - (s % 2) * 0.5)));
 
     display::DisplayControlType dc;
     dc.PenWidth = penWidth;
@@ -41,7 +41,9 @@ double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds)
     // The Record page's frame in a 1024 x 768 window: the client area less ribbon and
     // status bar, the paint box above the scroll bar.
     frame.SetFrameSize(1024, 768 - 83 - 22);
-    frame.CreateSurface(1024, 768, [ratio](int w, int h) { return std::make_unique<display::QPainterCanvas>(w, h, ratio); });
+    frame.CreateSurface(1024, 768, [ratio](int w, int h) {
+        return std::make_unique<display::QPainterCanvas>(w, h, ratio);
+    });
     if (cursor) {
         frame.PaintBox1MouseEnter();
         frame.PaintBox1MouseMove(500, 300);
@@ -51,8 +53,10 @@ double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds)
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         frame.Redraw();
-        static_cast<display::QPainterCanvas&>(*frame.Canvas_RecordWave).image();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        static_cast<display::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -60,18 +64,20 @@ double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int rounds = 50;
-    std::printf("record view redraw, 512 samples x 6 traces, median of %d (goal < 5 ms at 1024x768 x1)\n", rounds);
+    std::printf(
+        "record view redraw, 512 samples x 6 traces, median of %d (goal < 5 ms at 1024x768 x1)\n",
+        rounds);
     for (double ratio : {1.0, 2.0})
         for (int pen : {1, 2})
             for (bool cursor : {false, true}) {
                 const double m = MedianRedrawMs(pen, cursor, ratio, rounds);
-                std::printf("1024x768 x%.0f  pen %d px  %-10s %7.2f ms%s\n", ratio, pen, cursor ? "cursor" : "no cursor", m,
+                std::printf("1024x768 x%.0f  pen %d px  %-10s %7.2f ms%s\n", ratio, pen,
+                            cursor ? "cursor" : "no cursor", m,
                             ratio == 1.0 ? (m < 5.0 ? "  (goal met)" : "  (goal MISSED)") : "");
             }
     return 0;

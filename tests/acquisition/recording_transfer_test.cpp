@@ -22,8 +22,7 @@ struct TransferFixture : intake_test::IntakeFixture {
     int corruptPacket = -1; // PackNumber of a packet to spoil on the line
 
     // Advances virtual time, letting the instrument stream.
-    void run(int ms)
-    {
+    void run(int ms) {
         for (int t = 0; t < ms; t += 10) {
             loop.advance(10);
             const double now = loop.monotonicMs() / 1000.0;
@@ -40,13 +39,15 @@ struct TransferFixture : intake_test::IntakeFixture {
             }
         }
     }
-    void runUntilIdle(int limitMs) { for (int t = 0; t < limitMs && (state.Record_RUN || instrument.Recording()); t += 100) run(100); }
-    const intake_test::Request& lastRequest() const { return requests.back(); }
-    bool samplesMatchSent(std::uint32_t count) const
-    {
-        const auto& r = state.RecordData;
+    void runUntilIdle(int limitMs) {
+        for (int t = 0; t < limitMs && (state.Record_RUN || instrument.Recording()); t += 100)
+            run(100);
+    }
+    const intake_test::Request &lastRequest() const { return requests.back(); }
+    bool samplesMatchSent(std::uint32_t count) const {
+        const auto &r = state.RecordData;
         for (std::uint32_t k = 0; k < count; ++k) {
-            const auto& p = sent[k / 512];
+            const auto &p = sent[k / 512];
             const std::uint32_t j = k % 512;
             if (r.U1_Sampling[k] != p.u1_Sampling[j] || r.I1_Sampling[k] != p.i1_Sampling[j] ||
                 r.U2_Sampling[k] != p.u2_Sampling[j] || r.I2_Sampling[k] != p.i2_Sampling[j] ||
@@ -57,8 +58,7 @@ struct TransferFixture : intake_test::IntakeFixture {
     }
 };
 
-TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Samples)
-{
+TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Samples) {
     for (std::uint8_t portType : {1, 2}) {
         TransferFixture f(portType);
         const bool usb = portType == 1;
@@ -69,7 +69,7 @@ TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Sampl
         f.form.sComboBox4.setItemIndex(7);
         f.form.SpeedButton(kStart).click();
 
-        const auto& frame = f.lastRequest().frame;
+        const auto &frame = f.lastRequest().frame;
         ASSERT_EQ(frame.size(), 14u);
         EXPECT_EQ(f.lastRequest().reg(), 5000);
         EXPECT_EQ(protocol::GetBigEndian16(&frame[4]), 16);
@@ -107,8 +107,7 @@ TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Sampl
     }
 }
 
-TEST(RecordingTransfer, StopSendsTheZeroFrameAndKeepsWhatArrived)
-{
+TEST(RecordingTransfer, StopSendsTheZeroFrameAndKeepsWhatArrived) {
     TransferFixture f(1);
     f.form.sComboBox1.setItemIndex(1);
     f.form.sComboBox2.setItemIndex(1);
@@ -119,7 +118,7 @@ TEST(RecordingTransfer, StopSendsTheZeroFrameAndKeepsWhatArrived)
     ASSERT_LT(received, 8000u);
 
     f.form.SpeedButton(kStop).click();
-    const auto& frame = f.lastRequest().frame;
+    const auto &frame = f.lastRequest().frame;
     ASSERT_EQ(frame.size(), 14u);
     EXPECT_EQ(f.lastRequest().reg(), 5000);
     for (int i = 4; i < 12; ++i)
@@ -137,13 +136,12 @@ TEST(RecordingTransfer, StopSendsTheZeroFrameAndKeepsWhatArrived)
     EXPECT_TRUE(f.samplesMatchSent(f.state.i_shift));
 }
 
-TEST(RecordingTransfer, NoRangeSelectedSendsIndexZeroAndSelectsIt)
-{
+TEST(RecordingTransfer, NoRangeSelectedSendsIndexZeroAndSelectsIt) {
     TransferFixture f;
     f.form.sComboBox3.setItemIndex(-1);
     f.form.sComboBox4.setItemIndex(-1);
     f.form.SpeedButton(kStart).click();
-    const auto& frame = f.lastRequest().frame;
+    const auto &frame = f.lastRequest().frame;
     EXPECT_EQ(frame[10], 0);
     EXPECT_EQ(frame[11], 0);
     EXPECT_EQ(f.form.sComboBox3.itemIndex(), 0);
@@ -152,8 +150,7 @@ TEST(RecordingTransfer, NoRangeSelectedSendsIndexZeroAndSelectsIt)
     EXPECT_EQ(f.state.RecordData.I_RANGE, 0);
 }
 
-TEST(RecordingTransfer, DamagedPacketShowsTheMessageAndKeepsTheSamplesBefore)
-{
+TEST(RecordingTransfer, DamagedPacketShowsTheMessageAndKeepsTheSamplesBefore) {
     TransferFixture f;
     f.corruptPacket = 2;
     f.form.SpeedButton(kStart).click();
@@ -166,16 +163,15 @@ TEST(RecordingTransfer, DamagedPacketShowsTheMessageAndKeepsTheSamplesBefore)
     EXPECT_TRUE(f.samplesMatchSent(1024));
 }
 
-TEST(RecordingTransfer, PacketsPastTheArraysEndAreCutOffThere)
-{
+TEST(RecordingTransfer, PacketsPastTheArraysEndAreCutOffThere) {
     TransferFixture f;
-    auto& r = f.state.RecordData;
+    auto &r = f.state.RecordData;
     f.state.Record_Length = 600000;
     f.state.i_shift = protocol::kRecordSamples - 100;
     std::vector<std::uint8_t> reply(6157, 0);
     reply[0] = 1;
     reply[1] = 3;
-    std::int16_t* const signals[] = {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling,
+    std::int16_t *const signals[] = {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling,
                                      r.I2_Sampling, r.U3_Sampling, r.I3_Sampling};
     for (std::size_t k = 11; k + 1 < reply.size() - 2; k += 2)
         reply[k] = 7; // every sample 7
@@ -183,13 +179,14 @@ TEST(RecordingTransfer, PacketsPastTheArraysEndAreCutOffThere)
         f.form.Recording->RecordingPacketReceived(reply);
     EXPECT_EQ(f.state.i_shift, protocol::kRecordSamples);
     EXPECT_EQ(r.Total_Record_quantity, protocol::kRecordSamples);
-    for (std::int16_t* s : signals) {
+    for (std::int16_t *s : signals) {
         EXPECT_EQ(s[protocol::kRecordSamples - 100], 7);
         EXPECT_EQ(s[protocol::kRecordSamples - 1], 7);
     }
     // What follows each array (the next signal's first samples, the view's window) is
     // untouched.
-    for (std::int16_t* s : {r.I1_Sampling, r.U2_Sampling, r.I2_Sampling, r.U3_Sampling, r.I3_Sampling})
+    for (std::int16_t *s :
+         {r.I1_Sampling, r.U2_Sampling, r.I2_Sampling, r.U3_Sampling, r.I3_Sampling})
         EXPECT_EQ(s[0], 0);
     EXPECT_EQ(r.Display_Number, f.state.RecordData.Display_Number);
     EXPECT_LE(r.Point_Start, protocol::kRecordSamples);

@@ -23,8 +23,7 @@ struct Fixture {
     analyzer::TForm1 form{state, loop, dialogs};
     fs::path dir;
 
-    Fixture()
-    {
+    Fixture() {
         std::string templ = (fs::temp_directory_path() / "record-page-XXXXXX").string();
         dir = mkdtemp(templ.data());
         form.FormCreate();
@@ -32,26 +31,25 @@ struct Fixture {
     ~Fixture() { fs::remove_all(dir); }
 };
 
-TEST(RecordPage, ARecordSavedBeforeAnyRecordingIsEmptyAtTheStartUpZoomAndTime)
-{
+TEST(RecordPage, ARecordSavedBeforeAnyRecordingIsEmptyAtTheStartUpZoomAndTime) {
     Fixture f;
     f.dialogs.saveNames.push_back((f.dir / "empty").string());
     f.form.SpeedButton(16).click();
     const fs::path path = f.dir / "empty.kqr3";
     ASSERT_EQ(fs::file_size(path), sizeof(protocol::RecordFileType));
     auto file = std::make_unique<protocol::RecordFileType>();
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(file.get()), sizeof *file);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char *>(file.get()), sizeof *file);
     EXPECT_EQ(file->data, f.loop.now());
     EXPECT_EQ(file->RecordData.Total_Record_quantity, 0u);
     EXPECT_EQ(file->RecordData.Display_Number, 64);
-    const auto& r = file->RecordData;
-    for (const std::int16_t* s : {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling, r.I2_Sampling, r.U3_Sampling,
-                                  r.I3_Sampling})
-        EXPECT_TRUE(std::all_of(s, s + protocol::kRecordSamples, [](std::int16_t v) { return v == 0; }));
+    const auto &r = file->RecordData;
+    for (const std::int16_t *s :
+         {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling, r.I2_Sampling, r.U3_Sampling, r.I3_Sampling})
+        EXPECT_TRUE(
+            std::all_of(s, s + protocol::kRecordSamples, [](std::int16_t v) { return v == 0; }));
 }
 
-TEST(RecordPage, ZoomButtonStepsTheRecordingsWindowAndAsksForARedraw)
-{
+TEST(RecordPage, ZoomButtonStepsTheRecordingsWindowAndAsksForARedraw) {
     Fixture f;
     int redraws = 0;
     f.form.RefreshRecordView = [&] { ++redraws; };
@@ -65,8 +63,7 @@ TEST(RecordPage, ZoomButtonStepsTheRecordingsWindowAndAsksForARedraw)
     EXPECT_EQ(redraws, 1);
 }
 
-TEST(RecordPage, ARecordFileOnTheCommandLineOpensIntoTheRecordView)
-{
+TEST(RecordPage, ARecordFileOnTheCommandLineOpensIntoTheRecordView) {
     Fixture f;
     f.state.RecordData.Total_Record_quantity = 2048;
     f.state.RecordData.Point_Start = 1000;

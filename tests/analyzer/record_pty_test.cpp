@@ -22,7 +22,7 @@
 #include "protocol/RecordingRecords.h"
 #include "tests/ProgramDir.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -33,21 +33,21 @@ using test_support::BinDir;
 // Starts a program with its standard output and error in files; waits for it or stops it.
 class Process {
 public:
-    Process(std::vector<std::string> args, const fs::path& out, const fs::path& err)
-    {
-        std::vector<char*> argv;
-        for (auto& a : args)
+    Process(std::vector<std::string> args, const fs::path &out, const fs::path &err) {
+        std::vector<char *> argv;
+        for (auto &a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         started = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&files);
     }
-    ~Process()
-    {
+    ~Process() {
         if (started && !waited_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -55,8 +55,7 @@ public:
     }
     void signal(int sig) const { kill(pid_, sig); }
     // The exit status, or -1 when it did not end within the limit.
-    int wait(std::chrono::seconds limit)
-    {
+    int wait(std::chrono::seconds limit) {
         const auto until = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (std::chrono::steady_clock::now() < until) {
@@ -75,8 +74,7 @@ private:
     bool waited_ = false;
 };
 
-std::string ReadText(const fs::path& path)
-{
+std::string ReadText(const fs::path &path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
@@ -88,65 +86,68 @@ struct Simulator {
     fs::path dir, link, sent, log;
     std::unique_ptr<Process> process;
 
-    explicit Simulator(std::vector<std::string> options)
-    {
+    explicit Simulator(std::vector<std::string> options) {
         std::string templ = (fs::temp_directory_path() / "pa-record-XXXXXX").string();
         dir = mkdtemp(templ.data());
         link = dir / "instrument";
         sent = dir / "sent.bin";
         log = dir / "sim.log";
-        std::vector<std::string> args = {(BinDir() / "instrument-sim").string(), "--link", link.string(),
-                                         "--sent-log", sent.string(), "--log", log.string()};
+        std::vector<std::string> args = {(BinDir() / "instrument-sim").string(),
+                                         "--link",
+                                         link.string(),
+                                         "--sent-log",
+                                         sent.string(),
+                                         "--log",
+                                         log.string()};
         args.insert(args.end(), options.begin(), options.end());
         process = std::make_unique<Process>(args, dir / "sim.out", dir / "sim.err");
         for (int i = 0; process->started && i < 200 && !fs::exists(link); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    ~Simulator()
-    {
+    ~Simulator() {
         process->signal(SIGTERM);
         process->wait(std::chrono::seconds(5));
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    std::vector<protocol::RecordInstrumentDataType> packets() const
-    {
-        std::vector<protocol::RecordInstrumentDataType> out(fs::file_size(sent) / sizeof(protocol::RecordInstrumentDataType));
+    std::vector<protocol::RecordInstrumentDataType> packets() const {
+        std::vector<protocol::RecordInstrumentDataType> out(
+            fs::file_size(sent) / sizeof(protocol::RecordInstrumentDataType));
         std::ifstream(sent, std::ios::binary)
-            .read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof out[0]));
+            .read(reinterpret_cast<char *>(out.data()),
+                  static_cast<std::streamsize>(out.size() * sizeof out[0]));
         return out;
     }
 };
 
-std::unique_ptr<protocol::RecordFileType> ReadRecord(const fs::path& path)
-{
+std::unique_ptr<protocol::RecordFileType> ReadRecord(const fs::path &path) {
     auto file = std::make_unique<protocol::RecordFileType>();
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(file.get()), sizeof *file);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char *>(file.get()), sizeof *file);
     return file;
 }
 
 // The first `count` samples of every signal equal the packets the simulator sent.
-::testing::AssertionResult SamplesEqualSent(const protocol::RecordDataType& r,
-                                            const std::vector<protocol::RecordInstrumentDataType>& sent,
-                                            std::uint32_t count)
-{
+::testing::AssertionResult
+SamplesEqualSent(const protocol::RecordDataType &r,
+                 const std::vector<protocol::RecordInstrumentDataType> &sent, std::uint32_t count) {
     if (sent.size() * 512 < count)
         return ::testing::AssertionFailure() << "only " << sent.size() << " packets were sent";
     for (std::uint32_t k = 0; k < count; ++k) {
-        const auto& p = sent[k / 512];
+        const auto &p = sent[k / 512];
         const std::uint32_t j = k % 512;
-        const std::int16_t pairs[6][2] = {{r.U1_Sampling[k], p.u1_Sampling[j]}, {r.I1_Sampling[k], p.i1_Sampling[j]},
-                                          {r.U2_Sampling[k], p.u2_Sampling[j]}, {r.I2_Sampling[k], p.i2_Sampling[j]},
-                                          {r.U3_Sampling[k], p.u3_Sampling[j]}, {r.I3_Sampling[k], p.i3_Sampling[j]}};
+        const std::int16_t pairs[6][2] = {
+            {r.U1_Sampling[k], p.u1_Sampling[j]}, {r.I1_Sampling[k], p.i1_Sampling[j]},
+            {r.U2_Sampling[k], p.u2_Sampling[j]}, {r.I2_Sampling[k], p.i2_Sampling[j]},
+            {r.U3_Sampling[k], p.u3_Sampling[j]}, {r.I3_Sampling[k], p.i3_Sampling[j]}};
         for (int s = 0; s < 6; ++s)
             if (pairs[s][0] != pairs[s][1])
-                return ::testing::AssertionFailure() << "signal " << s << " differs at sample " << k;
+                return ::testing::AssertionFailure()
+                       << "signal " << s << " differs at sample " << k;
     }
     return ::testing::AssertionSuccess();
 }
 
-int Record(const Simulator& sim, const fs::path& out, std::string& errors)
-{
+int Record(const Simulator &sim, const fs::path &out, std::string &errors) {
     analyzer::RecordOptions o;
     o.port = sim.link.string();
     o.baud = 230400;
@@ -154,7 +155,8 @@ int Record(const Simulator& sim, const fs::path& out, std::string& errors)
     o.seconds = 10;
     o.out = out.string();
     analyzer::RealTimeLoop loop;
-    analyzer::RecordEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}, false, nullptr};
+    analyzer::RecordEnvironment env{loop,   [&loop](int ms) { loop.wait(ms); }, {}, {}, false,
+                                    nullptr};
     std::ostringstream stdoutText, stderrText;
     const int code = analyzer::RunRecord(o, env, stdoutText, stderrText);
     errors = stderrText.str();
@@ -163,8 +165,7 @@ int Record(const Simulator& sim, const fs::path& out, std::string& errors)
 
 } // namespace
 
-TEST(RecordOverPty, SixteenPointsForTenSecondsSavesEverySampleTheSimulatorSent)
-{
+TEST(RecordOverPty, SixteenPointsForTenSecondsSavesEverySampleTheSimulatorSent) {
     Simulator sim({"--baud", "230400", "--fast-recording"});
     ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
     std::string errors;
@@ -180,8 +181,7 @@ TEST(RecordOverPty, SixteenPointsForTenSecondsSavesEverySampleTheSimulatorSent)
     EXPECT_TRUE(SamplesEqualSent(file->RecordData, sent, 8192));
 }
 
-TEST(RecordOverPty, DamagedPacketEndsWithTheReasonAndKeepsTheSamplesBefore)
-{
+TEST(RecordOverPty, DamagedPacketEndsWithTheReasonAndKeepsTheSamplesBefore) {
     // The fifth frame sent is the third packet (settings reply, header, packets 0, 1, 2).
     Simulator sim({"--baud", "230400", "--fast-recording", "--corrupt-every", "5"});
     ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
@@ -195,13 +195,13 @@ TEST(RecordOverPty, DamagedPacketEndsWithTheReasonAndKeepsTheSamplesBefore)
     EXPECT_NE(ReadText(sim.log).find("recording stopped"), std::string::npos);
 }
 
-TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile)
-{
+TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile) {
     Simulator sim({"--baud", "230400", "--fast-recording"});
     ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
     const fs::path path = sim.dir / "part.kqr3";
-    Process program({(BinDir() / "power-analyzer").string(), "record", "--port", sim.link.string(), "--baud",
-                     "230400", "--points", "16", "--seconds", "10", "--out", path.string()},
+    Process program({(BinDir() / "power-analyzer").string(), "record", "--port", sim.link.string(),
+                     "--baud", "230400", "--points", "16", "--seconds", "10", "--out",
+                     path.string()},
                     sim.dir / "pa.out", sim.dir / "pa.err");
     ASSERT_TRUE(program.started);
     std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -22,64 +22,59 @@ struct ViewFixture {
     display::RecordWaveSwitches switches;
     RecordingCanvas canvas{1024, 768};
 
-    ViewFixture()
-    {
+    ViewFixture() {
         record->Display_Number = 64;
         record->Sampling_Rate = 1.0f / 400;
         record->U1Gene = record->U2Gene = record->U3Gene = 0.5f;
         record->I1Gene = record->I2Gene = record->I3Gene = 0.01f;
     }
-    void draw(int x = 0, int en = 0)
-    {
+    void draw(int x = 0, int en = 0) {
         canvas.clear();
         display::DisplayRecordWave(canvas, kPlot, dc, *record, switches, x, 0, en);
     }
     // The lines of one trace (drawn in its colour with the trace pen).
-    std::vector<const DrawOp*> trace(display::Color color) const
-    {
-        std::vector<const DrawOp*> out;
-        for (const DrawOp* op : canvas.lines(color))
+    std::vector<const DrawOp *> trace(display::Color color) const {
+        std::vector<const DrawOp *> out;
+        for (const DrawOp *op : canvas.lines(color))
             if (op->pen.style == display::PenStyle::Solid)
                 out.push_back(op);
         return out;
     }
-    bool hasText(const std::string& text) const { return canvas.findText(text) != nullptr; }
+    bool hasText(const std::string &text) const { return canvas.findText(text) != nullptr; }
 };
 
-TEST(RecordView, TimeLabelsFollowTheWindowAndTheSampleInterval)
-{
+TEST(RecordView, TimeLabelsFollowTheWindowAndTheSampleInterval) {
     ViewFixture f;
     f.draw();
     const auto texts = f.canvas.textStrings();
     // 8 points per cycle, 64 samples per window: 6.4 samples, 16 ms per division.
-    for (const char* label : {"0.0 ", "0.016 ", "0.032 ", "0.048 ", "0.16 "})
+    for (const char *label : {"0.0 ", "0.016 ", "0.032 ", "0.048 ", "0.16 "})
         EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
 
     f.record->Total_Record_quantity = 8000;
     f.record->Point_Start = 4000;
     f.record->Display_Number = 512;
     f.draw();
-    EXPECT_TRUE(f.hasText("10.0 "));  // 4000 / 400 s
+    EXPECT_TRUE(f.hasText("10.0 "));   // 4000 / 400 s
     EXPECT_TRUE(f.hasText("10.128 ")); // + 51.2 samples
 }
 
-TEST(RecordView, WithoutARecordingSixFlatTracesLieOnTheCentreLine)
-{
+TEST(RecordView, WithoutARecordingSixFlatTracesLieOnTheCentreLine) {
     ViewFixture f;
     f.draw();
     const int centre = kPlot.Top + kPlot.Height() / 2;
-    for (display::Color color : {f.dc.CH1_VoltageColor, f.dc.CH2_VoltageColor, f.dc.CH3_VoltageColor,
-                                 f.dc.CH1_CurrentColor, f.dc.CH2_CurrentColor, f.dc.CH3_CurrentColor}) {
+    for (display::Color color :
+         {f.dc.CH1_VoltageColor, f.dc.CH2_VoltageColor, f.dc.CH3_VoltageColor,
+          f.dc.CH1_CurrentColor, f.dc.CH2_CurrentColor, f.dc.CH3_CurrentColor}) {
         const auto lines = f.trace(color);
         ASSERT_EQ(lines.size(), 63u) << color;
-        for (const DrawOp* op : lines)
+        for (const DrawOp *op : lines)
             EXPECT_EQ(op->points[1].Y, centre);
         EXPECT_EQ(lines.back()->points[1].X, kPlot.Right);
     }
 }
 
-TEST(RecordView, EachTraceFillsThePlotToItsOwnPeak)
-{
+TEST(RecordView, EachTraceFillsThePlotToItsOwnPeak) {
     ViewFixture f;
     f.record->Total_Record_quantity = 64;
     f.record->U1_Sampling[10] = 1000;
@@ -88,26 +83,24 @@ TEST(RecordView, EachTraceFillsThePlotToItsOwnPeak)
     const int centre = kPlot.Top + kPlot.Height() / 2;
     const auto u1 = f.trace(f.dc.CH1_VoltageColor);
     const auto i1 = f.trace(f.dc.CH1_CurrentColor);
-    EXPECT_EQ(u1[9]->points[1].Y, kPlot.Top);  // the voltage peak touches the top
+    EXPECT_EQ(u1[9]->points[1].Y, kPlot.Top); // the voltage peak touches the top
     const int division = kPlot.Height() / 8;
     EXPECT_NEAR(i1[19]->points[1].Y, centre + (centre - kPlot.Top - division), 1);
 }
 
-TEST(RecordView, ZoomStepsThroughFourWindowsAndLeavesOtherValues)
-{
+TEST(RecordView, ZoomStepsThroughFourWindowsAndLeavesOtherValues) {
     const std::pair<std::uint16_t, std::uint16_t> cases[] = {
         {64, 128}, {128, 256}, {256, 512}, {512, 64}, {100, 100}, {0, 0}, {1000, 1000}};
     for (auto [from, to] : cases)
         EXPECT_EQ(display::NextRecordZoom(from), to) << from;
 }
 
-TEST(RecordView, NoReadOutsideTheArraysAndOddZoomsDrawSanely)
-{
+TEST(RecordView, NoReadOutsideTheArraysAndOddZoomsDrawSanely) {
     // Windows at and past the arrays' end, and Display_Number values a damaged file
     // brings: the window is drawn with 64 samples for 0 and 1, 512 at most, and the
     // positions past the arrays' end lie on the centre line.
     struct Case {
-        const char* name;
+        const char *name;
         std::uint32_t total, start;
         std::uint16_t zoom;
         std::size_t lines;
@@ -119,7 +112,7 @@ TEST(RecordView, NoReadOutsideTheArraysAndOddZoomsDrawSanely)
         {"window past the end", protocol::kRecordSamples, protocol::kRecordSamples - 10, 512, 511},
         {"total beyond the arrays", 4000000000u, 4000000000u, 64, 63},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ViewFixture f;
         std::fill(std::begin(f.record->U1_Sampling), std::end(f.record->U1_Sampling), 100);
         f.record->Total_Record_quantity = c.total;
@@ -128,29 +121,28 @@ TEST(RecordView, NoReadOutsideTheArraysAndOddZoomsDrawSanely)
         f.draw(kPlot.Right + 40, 1);
         const auto u1 = f.trace(f.dc.CH1_VoltageColor);
         ASSERT_EQ(u1.size(), c.lines) << c.name;
-        for (const DrawOp* op : u1)
+        for (const DrawOp *op : u1)
             EXPECT_TRUE(op->points[1].X >= kPlot.Left && op->points[1].X <= kPlot.Right) << c.name;
         if (c.start >= protocol::kRecordSamples - 10) {
             EXPECT_EQ(u1.back()->points[1].Y, kPlot.Top + kPlot.Height() / 2) << c.name;
         }
-        EXPECT_EQ(f.record->Display_Number, c.zoom) << c.name;  // the record keeps its value
+        EXPECT_EQ(f.record->Display_Number, c.zoom) << c.name; // the record keeps its value
     }
 }
 
-TEST(RecordView, CursorReadsTheSampleUnderItAndTheEntryAtTheArraysEnds)
-{
+TEST(RecordView, CursorReadsTheSampleUnderItAndTheEntryAtTheArraysEnds) {
     struct Case {
-        const char* name;
+        const char *name;
         std::uint32_t start;
         int x;
-        const char* u1;
+        const char *u1;
     } cases[] = {
         // n = Round((x - L) / W x 64) + Point_Start - 1.
-        {"in the window", 0, kPlot.Left + kPlot.Width() / 2, "16.0 V"},  // sample 31
-        {"left of the plot at the start", 0, 0, "0.5 V"},                 // n = -1: sample 0
+        {"in the window", 0, kPlot.Left + kPlot.Width() / 2, "16.0 V"}, // sample 31
+        {"left of the plot at the start", 0, 0, "0.5 V"},               // n = -1: sample 0
         {"right of the last entry", protocol::kRecordSamples - 1, kPlot.Right, "288.0 V"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ViewFixture f;
         f.record->Total_Record_quantity = protocol::kRecordSamples;
         f.record->U1_Sampling[0] = 1;
@@ -162,12 +154,11 @@ TEST(RecordView, CursorReadsTheSampleUnderItAndTheEntryAtTheArraysEnds)
     }
 }
 
-TEST(RecordView, PowerRowsOnlyWithBothTracesAndTheSumOnlyWithAll)
-{
+TEST(RecordView, PowerRowsOnlyWithBothTracesAndTheSumOnlyWithAll) {
     ViewFixture f;
     f.record->Total_Record_quantity = 64;
-    std::fill_n(f.record->U1_Sampling, 64, 200);  // 100 V
-    std::fill_n(f.record->I1_Sampling, 64, 300);  // 3 A
+    std::fill_n(f.record->U1_Sampling, 64, 200); // 100 V
+    std::fill_n(f.record->I1_Sampling, 64, 300); // 3 A
     f.draw(500, 1);
     EXPECT_TRUE(f.hasText("U1*I1:  "));
     EXPECT_TRUE(f.hasText("300.0 W"));
@@ -187,8 +178,7 @@ TEST(RecordView, PowerRowsOnlyWithBothTracesAndTheSumOnlyWithAll)
     EXPECT_FALSE(f.hasText("U1: "));
 }
 
-TEST(RecordView, PointStartPastTheRecordingIsBroughtBack)
-{
+TEST(RecordView, PointStartPastTheRecordingIsBroughtBack) {
     ViewFixture f;
     f.record->Total_Record_quantity = 1000;
     f.record->Point_Start = 5000;
@@ -206,8 +196,7 @@ struct FrameFixture {
     int redraws = 0;
     display::TFrame_Record frame{dc, *record, data, status, loop, [this] { ++redraws; }};
 
-    FrameFixture()
-    {
+    FrameFixture() {
         record->Display_Number = 64;
         record->Total_Record_quantity = 8000;
         frame.SetFrameSize(1000, 700 + display::TFrame_Record::kScrollBarHeight);
@@ -219,13 +208,13 @@ struct FrameFixture {
     void click(int x, int y) { frame.PaintBox1MouseDown(toolkit::MouseButton::Left, x, y); }
 };
 
-TEST(RecordFrame, LegendClicksToggleTracesAndAllFollows)
-{
+TEST(RecordFrame, LegendClicksToggleTracesAndAllFollows) {
     FrameFixture f;
-    auto& s = f.frame.Switches;
+    auto &s = f.frame.Switches;
     const auto six = [&] {
-        return std::vector<int>{s.Record_WAVE_U1_Index, s.Record_WAVE_U2_Index, s.Record_WAVE_U3_Index,
-                                s.Record_WAVE_I1_Index, s.Record_WAVE_I2_Index, s.Record_WAVE_I3_Index};
+        return std::vector<int>{s.Record_WAVE_U1_Index, s.Record_WAVE_U2_Index,
+                                s.Record_WAVE_U3_Index, s.Record_WAVE_I1_Index,
+                                s.Record_WAVE_I2_Index, s.Record_WAVE_I3_Index};
     };
     f.click(f.legendX(6), f.kLegendY);
     EXPECT_EQ(six(), std::vector<int>(6, 0));
@@ -234,7 +223,7 @@ TEST(RecordFrame, LegendClicksToggleTracesAndAllFollows)
     EXPECT_EQ(six(), std::vector<int>(6, 1));
     EXPECT_EQ(s.Record_WAVE_ALL_Index, 1);
 
-    f.click(f.legendX(4), f.kLegendY);  // I2
+    f.click(f.legendX(4), f.kLegendY); // I2
     EXPECT_EQ(s.Record_WAVE_I2_Index, 0);
     EXPECT_EQ(s.Record_WAVE_ALL_Index, 0);
     f.click(f.legendX(4), f.kLegendY);
@@ -246,22 +235,22 @@ TEST(RecordFrame, LegendClicksToggleTracesAndAllFollows)
     f.frame.PaintBox1MouseDown(toolkit::MouseButton::Right, f.legendX(0), f.kLegendY);
     f.click(50, f.kLegendY);
     EXPECT_EQ(six(), std::vector<int>(6, 1));
-    EXPECT_EQ(f.redraws, 5);  // only the click right of 55 pixels asks for a redraw
+    EXPECT_EQ(f.redraws, 5); // only the click right of 55 pixels asks for a redraw
 }
 
-TEST(RecordFrame, DragScrollsOneSamplePerPixelAndStopsAtBothEnds)
-{
+TEST(RecordFrame, DragScrollsOneSamplePerPixelAndStopsAtBothEnds) {
     FrameFixture f;
     f.record->Point_Start = 100;
     f.frame.sScrollBar1.setPosition(100);
     f.click(500, 300);
-    f.frame.PaintBox1MouseMove(450, 300);  // left by 50: later samples
+    f.frame.PaintBox1MouseMove(450, 300); // left by 50: later samples
     EXPECT_EQ(f.record->Point_Start, 150u);
-    f.frame.PaintBox1MouseMove(700, 300);  // right by 250: before sample 0
+    f.frame.PaintBox1MouseMove(700, 300); // right by 250: before sample 0
     EXPECT_EQ(f.record->Point_Start, 0u);
     EXPECT_EQ(f.frame.sScrollBar1.position(), 0);
     // Past the end: held there by the scroll bar and by the redraws between the moves.
-    f.frame.CreateSurface(1024, 768, [](int w, int h) { return std::make_unique<RecordingCanvas>(w, h); });
+    f.frame.CreateSurface(1024, 768,
+                          [](int w, int h) { return std::make_unique<RecordingCanvas>(w, h); });
     for (int x = 500; x >= -9000; x -= 200) {
         f.frame.PaintBox1MouseMove(x, 300);
         f.frame.Redraw();
@@ -276,8 +265,7 @@ TEST(RecordFrame, DragScrollsOneSamplePerPixelAndStopsAtBothEnds)
     EXPECT_EQ(f.redraws, before + 1);
 }
 
-TEST(RecordFrame, ReleaseInTheLegendRowEndsTheDragToo)
-{
+TEST(RecordFrame, ReleaseInTheLegendRowEndsTheDragToo) {
     FrameFixture f;
     f.record->Point_Start = 1000;
     f.click(500, 300);
@@ -287,15 +275,15 @@ TEST(RecordFrame, ReleaseInTheLegendRowEndsTheDragToo)
     EXPECT_EQ(f.record->Point_Start, 1000u);
 }
 
-TEST(RecordFrame, RedrawShowsTheRecordTimeAndTheCursorWhileTheMouseIsInside)
-{
+TEST(RecordFrame, RedrawShowsTheRecordTimeAndTheCursorWhileTheMouseIsInside) {
     FrameFixture f;
-    f.frame.CreateSurface(1024, 768, [](int w, int h) { return std::make_unique<RecordingCanvas>(w, h); });
+    f.frame.CreateSurface(1024, 768,
+                          [](int w, int h) { return std::make_unique<RecordingCanvas>(w, h); });
     f.frame.PaintBox1MouseEnter();
     f.frame.PaintBox1MouseMove(400, 300);
     f.frame.Redraw();
     EXPECT_EQ(f.status.panelText(2), "Record Time: 2026-03-04 05:06:07");
-    auto& surface = static_cast<RecordingCanvas&>(*f.frame.Canvas_RecordWave);
+    auto &surface = static_cast<RecordingCanvas &>(*f.frame.Canvas_RecordWave);
     EXPECT_NE(surface.findText("P1+P2+P3:"), nullptr);
     surface.clear();
     f.frame.PaintBox1MouseLeave();

@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<char> ReadAll(const fs::path& path)
-{
+std::vector<char> ReadAll(const fs::path &path) {
     std::vector<char> bytes(fs::file_size(path));
-    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
@@ -36,8 +36,7 @@ struct Fixture {
     int scrollChanges = 0;
     files::TRecordFile file{*record, *temp, scroll, dialogs, dString, [this] { ++redraws; }};
 
-    Fixture()
-    {
+    Fixture() {
         std::string templ = (fs::temp_directory_path() / "kqr3-XXXXXX").string();
         dir = mkdtemp(templ.data());
         dString[18] = "overwrite?";
@@ -50,42 +49,37 @@ struct Fixture {
         temp->data = 46000.25;
     }
     ~Fixture() { fs::remove_all(dir); }
-    void Pattern(unsigned seed)
-    {
-        auto* p = reinterpret_cast<unsigned char*>(record.get());
+    void Pattern(unsigned seed) {
+        auto *p = reinterpret_cast<unsigned char *>(record.get());
         for (std::size_t i = 0; i < sizeof *record; ++i)
             p[i] = static_cast<unsigned char>((i * 31 + seed) & 0xFF);
         record->Total_Record_quantity = 8192;
         record->Point_Start = 8128;
         record->Display_Number = 128;
     }
-    fs::path save(const std::string& name)
-    {
+    fs::path save(const std::string &name) {
         dialogs.saveNames.push_back((dir / name).string());
         file.sSpeedButton16Click();
         return dir / name;
     }
-    void open(const fs::path& path)
-    {
+    void open(const fs::path &path) {
         dialogs.openNames.push_back(path.string());
         file.sSpeedButton11Click();
     }
 };
 
-TEST(RecordFileName, SevenSpellingsKeepTheirNameAndEverythingElseGetsKqr3)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"rec", "rec.kqr3"},           {"rec.KQR3", "rec.KQR3"},     {"rec.kqr3", "rec.kqr3"},
-        {"rec.Kqr3", "rec.Kqr3"},      {"rec.KQr3", "rec.KQr3"},     {"rec.kQR3", "rec.kQR3"},
-        {"rec.kqR3", "rec.kqR3"},      {"rec.KqR3", "rec.KqR3"},     {"rec.kQr3", "rec.kQr3.kqr3"},
-        {"rec.kqm3", "rec.kqm3.kqr3"}, {"kqr3", "kqr3.kqr3"},        {".kqr3", ".kqr3"},
+TEST(RecordFileName, SevenSpellingsKeepTheirNameAndEverythingElseGetsKqr3) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"rec", "rec.kqr3"},           {"rec.KQR3", "rec.KQR3"}, {"rec.kqr3", "rec.kqr3"},
+        {"rec.Kqr3", "rec.Kqr3"},      {"rec.KQr3", "rec.KQr3"}, {"rec.kQR3", "rec.kQR3"},
+        {"rec.kqR3", "rec.kqR3"},      {"rec.KqR3", "rec.KqR3"}, {"rec.kQr3", "rec.kQr3.kqr3"},
+        {"rec.kqm3", "rec.kqm3.kqr3"}, {"kqr3", "kqr3.kqr3"},    {".kqr3", ".kqr3"},
     };
     for (auto [given, saved] : cases)
         EXPECT_EQ(files::WithRecordExtension(given), saved) << given;
 }
 
-TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack)
-{
+TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack) {
     Fixture f;
     const fs::path first = f.save("rec").string() + ".kqr3";
     ASSERT_TRUE(fs::exists(first));
@@ -111,8 +105,7 @@ TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack)
     EXPECT_EQ(ReadAll(first), ReadAll(second));
 }
 
-TEST(RecordFile, AStartPastTheRecordingOpensHeldAtItsEnd)
-{
+TEST(RecordFile, AStartPastTheRecordingOpensHeldAtItsEnd) {
     Fixture f;
     f.record->Point_Start = 9000;
     const fs::path path = f.save("late.kqr3");
@@ -122,8 +115,7 @@ TEST(RecordFile, AStartPastTheRecordingOpensHeldAtItsEnd)
     EXPECT_EQ(f.record->Point_Start, 8192u);
 }
 
-TEST(RecordFile, ShortFileIsReportedAndChangesNothing)
-{
+TEST(RecordFile, ShortFileIsReportedAndChangesNothing) {
     Fixture f;
     const fs::path path = f.dir / "short.kqr3";
     std::ofstream(path, std::ios::binary).write("12345678901234567890", 20);
@@ -135,14 +127,14 @@ TEST(RecordFile, ShortFileIsReportedAndChangesNothing)
         {
             try {
                 f.open(path);
-            } catch (const files::FileError& e) {
+            } catch (const files::FileError &e) {
                 EXPECT_NE(std::string(e.what()).find("Read beyond end of file"), std::string::npos);
                 throw;
             }
         },
         files::FileError);
     EXPECT_EQ(std::memcmp(f.record.get(), &before, sizeof before), 0);
-    EXPECT_EQ(f.temp->data, 46000.25);  // the file buffer's date-time too
+    EXPECT_EQ(f.temp->data, 46000.25); // the file buffer's date-time too
     EXPECT_EQ(f.scroll.position(), 77);
     EXPECT_EQ(f.scrollChanges, 0);
     EXPECT_EQ(f.redraws, 0);
@@ -150,8 +142,7 @@ TEST(RecordFile, ShortFileIsReportedAndChangesNothing)
     EXPECT_THROW(f.open(f.dir / "missing.kqr3"), files::FileError);
 }
 
-TEST(RecordFile, LongerFileIsReadUpToTheRecord)
-{
+TEST(RecordFile, LongerFileIsReadUpToTheRecord) {
     Fixture f;
     const fs::path path = f.save("long");
     const auto saved = *f.record;
@@ -161,8 +152,7 @@ TEST(RecordFile, LongerFileIsReadUpToTheRecord)
     EXPECT_EQ(std::memcmp(f.record.get(), &saved, sizeof saved), 0);
 }
 
-TEST(RecordFile, OverwriteAsksAndNoWritesNothing)
-{
+TEST(RecordFile, OverwriteAsksAndNoWritesNothing) {
     Fixture f;
     const fs::path path = f.save("same.kqr3");
     const auto original = ReadAll(path);
