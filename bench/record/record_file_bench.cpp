@@ -81,6 +81,9 @@ int main(int argc, char **argv) {
     std::printf("record file of %zu bytes in %s, median of %d\n", sizeof(protocol::RecordFileType),
                 dir.c_str(), rounds);
     const double s = Median(save), w = Median(write), o = Median(open), r = Median(read);
+    const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    std::printf("best: save %.2f ms, plain write %.2f ms, open %.2f ms, plain read %.2f ms\n", best(save),
+                best(write), best(open), best(read));
     std::printf("save  %7.2f ms   plain write %7.2f ms   ratio %.2f%s\n", s, w, s / w,
                 s / w <= 1.3 ? "  (goal <= 1.3: met)" : "  (goal <= 1.3: MISSED)");
     std::printf("open  %7.2f ms   plain read  %7.2f ms   ratio %.2f%s\n", o, r, o / r,

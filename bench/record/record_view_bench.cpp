@@ -15,7 +15,11 @@
 
 namespace {
 
-double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
+struct Figures {
+    double median, best;
+};
+
+Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
     auto record = std::make_unique<protocol::RecordDataType>();
     const double rate = 16 * 50.0;
     record->Total_Record_quantity = 8192;
@@ -59,7 +63,7 @@ double MedianRedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
                 .count());
     }
     std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return {ms[ms.size() / 2], ms.front()};
 }
 
 } // namespace
@@ -75,10 +79,10 @@ int main(int argc, char **argv) {
     for (double ratio : {1.0, 2.0})
         for (int pen : {1, 2})
             for (bool cursor : {false, true}) {
-                const double m = MedianRedrawMs(pen, cursor, ratio, rounds);
-                std::printf("1024x768 x%.0f  pen %d px  %-10s %7.2f ms%s\n", ratio, pen,
-                            cursor ? "cursor" : "no cursor", m,
-                            ratio == 1.0 ? (m < 5.0 ? "  (goal met)" : "  (goal MISSED)") : "");
+                const Figures f = RedrawMs(pen, cursor, ratio, rounds);
+                std::printf("1024x768 x%.0f  pen %d px  %-10s median %6.2f ms  best %6.2f ms%s\n", ratio, pen,
+                            cursor ? "cursor" : "no cursor", f.median, f.best,
+                            ratio == 1.0 ? (f.median < 5.0 ? "  (goal met)" : "  (goal MISSED)") : "");
             }
     return 0;
 }
