@@ -16,8 +16,8 @@
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
 #include "analyzer/qt/OptionsFrame.h"
-#include "display/qt/QPainterCanvas.h"
-#include "settings/AnalyzerSettings.h"
+#include "canvas/qt/QPainterCanvas.h"
+#include "analyzer/options/AnalyzerSettings.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
 #include "toolkit/qt/QtDialogs.h"
@@ -25,6 +25,9 @@
 #include "toolkit/qt/QtSkinManager.h"
 
 namespace {
+
+// The folder name of this program's settings and installed data.
+constexpr char kProgramFolder[] = "power-analyzer";
 
 // Without a display, Qt would stop with an obscure platform-plugin error: say what is
 // happening and run offscreen instead.
@@ -44,9 +47,9 @@ void ChoosePlatform()
 // --port and --baud replace the configured port and rate for this run (nothing is
 // stored). The port is a COM number ("7", "COM7") or a device path; a path the port
 // map does not know is listed as COM255.
-bool ApplyPortOptions(const analyzer::CommandLine& cl, settings::AnalyzerSettings& options, std::string& error)
+bool ApplyPortOptions(const analyzer::CommandLine& cl, analyzer::AnalyzerSettings& options, std::string& error)
 {
-    settings::PortOverride& chosen = options.Frame_Options.CommandLinePort;
+    analyzer::PortOverride& chosen = options.Frame_Options.CommandLinePort;
     if (cl.port) {
         const std::string& p = *cl.port;
         const std::string digits = p.rfind("COM", 0) == 0 ? p.substr(3) : p;
@@ -87,7 +90,7 @@ bool ApplyPortOptions(const analyzer::CommandLine& cl, settings::AnalyzerSetting
 // Where the settings and texts are, for --help.
 std::string FilesText()
 {
-    const settings::Locations files = settings::FindLocations(settings::LocationInputs::FromEnvironment());
+    const settings::Locations files = settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder));
     std::error_code ec;
     std::string text = "\nSettings file: " + files.settingsFile;
     if (!std::filesystem::exists(files.settingsFile, ec))
@@ -105,8 +108,8 @@ int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
     QGuiApplication app(argc, argv);
     const analyzer::RenderBackend backend{
         analyzer::qt::ScreenSurfaceFactory(1.0),
-        [](const display::Canvas& picture, const std::string& path) {
-            const auto* image = dynamic_cast<const display::QPainterCanvas*>(&picture);
+        [](const canvas::Canvas& picture, const std::string& path) {
+            const auto* image = dynamic_cast<const canvas::QPainterCanvas*>(&picture);
             return image && image->SavePng(path);
         }};
     return analyzer::RunRenderCommand(cl.arguments, std::cout, std::cerr, backend);
@@ -127,8 +130,8 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs, &skins);
     // Settings, texts and the port search, wired into the form's start-up.
-    settings::AnalyzerSettings options(
-        form, settings::FindLocations(settings::LocationInputs::FromEnvironment()), &skins);
+    analyzer::AnalyzerSettings options(
+        form, settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder)), &skins);
     std::string problems;
     if (!options.AddSystemPortOverrides(&problems))
         std::cerr << "power-analyzer: " << problems << "\n";

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "display/PrintText.h"
+#include "display/CanvasNames.h"
 #include "display/ViewMath.h"
 
 namespace display {
@@ -279,6 +279,8 @@ TFrame_Record::TFrame_Record(DisplayControlType &DisplayControl,
     PaintBox1.OnMouseMove = [this](int, int x, int y) { PaintBox1MouseMove(x, y); };
     PaintBox1.OnMouseUp = [this](toolkit::MouseButton b, int, int x, int y) {
         PaintBox1MouseUp(b, x, y);
+    PaintBox1.OnMouseEnter = [this] { PaintBox1MouseEnter(); };
+    PaintBox1.OnMouseLeave = [this] { PaintBox1MouseLeave(); };
     };
 }
 

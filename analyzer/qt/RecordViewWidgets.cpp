@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
 
@@ -47,9 +47,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        display::QPainterCanvas target(*this);
+        canvas::QPainterCanvas target(*this);
         const auto *surface =
-            dynamic_cast<const display::QPainterCanvas *>(frame_.Canvas_RecordWave.get());
+            dynamic_cast<const canvas::QPainterCanvas *>(frame_.Canvas_RecordWave.get());
         if (!surface) {
             target.setBrushColor(0x000000);
             target.FillRect({0, 0, width(), height()});
@@ -66,28 +66,28 @@ protected:
     void mousePressEvent(QMouseEvent *e) override {
         const auto b = ButtonOf(e->button());
         const QPoint at = e->position().toPoint();
-        toolkit::qt::RunGuarded([&] { frame_.PaintBox1MouseDown(b, at.x(), at.y()); });
+        toolkit::qt::RunGuarded([&] { frame_.PaintBox1.mouseDown(b, 0, at.x(), at.y()); });
     }
     void mouseMoveEvent(QMouseEvent *e) override {
         const QPoint at = e->position().toPoint();
-        toolkit::qt::RunGuarded([&] { frame_.PaintBox1MouseMove(at.x(), at.y()); });
+        toolkit::qt::RunGuarded([&] { frame_.PaintBox1.mouseMove(0, at.x(), at.y()); });
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
         const auto b = ButtonOf(e->button());
         const QPoint at = e->position().toPoint();
-        toolkit::qt::RunGuarded([&] { frame_.PaintBox1MouseUp(b, at.x(), at.y()); });
+        toolkit::qt::RunGuarded([&] { frame_.PaintBox1.mouseUp(b, 0, at.x(), at.y()); });
     }
     void enterEvent(QEnterEvent *e) override {
         // The pointer may come in without moving afterwards (a warp, a window raised under
         // it): the cursor starts where it entered.
         const QPoint at = e->position().toPoint();
         toolkit::qt::RunGuarded([&] {
-            frame_.PaintBox1MouseEnter();
-            frame_.PaintBox1MouseMove(at.x(), at.y());
+            frame_.PaintBox1.mouseEnter();
+            frame_.PaintBox1.mouseMove(0, at.x(), at.y());
         });
     }
     void leaveEvent(QEvent *) override {
-        toolkit::qt::RunGuarded([&] { frame_.PaintBox1MouseLeave(); });
+        toolkit::qt::RunGuarded([&] { frame_.PaintBox1.mouseLeave(); });
     }
 
 private:

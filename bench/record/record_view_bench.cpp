@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/RecordView.h"
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "toolkit/VirtualEventLoop.h"
 
 namespace {
@@ -46,7 +46,7 @@ Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
     // status bar, the paint box above the scroll bar.
     frame.SetFrameSize(1024, 768 - 83 - 22);
     frame.CreateSurface(1024, 768, [ratio](int w, int h) {
-        return std::make_unique<display::QPainterCanvas>(w, h, ratio);
+        return std::make_unique<canvas::QPainterCanvas>(w, h, ratio);
     });
     if (cursor) {
         frame.PaintBox1MouseEnter();
@@ -57,7 +57,7 @@ Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         frame.Redraw();
-        static_cast<display::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
+        static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "display/RecordView.h"
-#include "display/RecordingCanvas.h"
+#include "canvas/RecordingCanvas.h"
 #include "toolkit/VirtualEventLoop.h"
 
 namespace {
 
-using display::DrawOp;
-using display::RecordingCanvas;
+using canvas::DrawOp;
+using canvas::RecordingCanvas;
 
 constexpr display::Rect kPlot{8, 31, 1016, 722};
 

@@ -1,10 +1,10 @@
-#include "display/Canvas.h"
+#include "canvas/Canvas.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
-namespace display {
+namespace canvas {
 
 Rect Rect::Normalized() const
 {
@@ -132,4 +132,4 @@ void Canvas::Draw(int x, int y, const Canvas& source)
     drawCanvas(x, y, source, covered);
 }
 
-} // namespace display
+} // namespace canvas

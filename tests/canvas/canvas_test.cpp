@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "display/RecordingCanvas.h"
-#include "tests/display/Printers.h"
+#include "canvas/RecordingCanvas.h"
+#include "tests/canvas/Printers.h"
 
-using namespace display;
+using namespace canvas;
 
 namespace {
 

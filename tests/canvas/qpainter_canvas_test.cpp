@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "display/RecordingCanvas.h"
-#include "tests/display/Printers.h"
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/RecordingCanvas.h"
+#include "tests/canvas/Printers.h"
+#include "canvas/qt/QPainterCanvas.h"
 
-using namespace display;
+using namespace canvas;
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <limits>
 #include <string>
 
-#include "display/PrintText.h"
-#include "display/RecordingCanvas.h"
+#include "canvas/PrintText.h"
+#include "canvas/RecordingCanvas.h"
 #include "toolkit/EventLoop.h"
 
-using namespace display;
+using namespace canvas;
 
 TEST(PrintText, FormatsScalesAndCutsValues)
 {

@@ -13,10 +13,8 @@
 #include "toolkit/Timer.h"
 
 namespace analyzer {
-class TForm1;
-}
 
-namespace settings {
+class TForm1;
 
 class LanguageLoader;
 
@@ -50,7 +48,7 @@ class TFrame_Options {
 public:
     // sComboBox2 and Timer1 are the form's skin list and supervisor timer, which the
     // form's start-up fills and wires. ports: the port map that discovery enumerates.
-    TFrame_Options(analyzer::TForm1& form, Locations files, serial::PortMap& ports,
+    TFrame_Options(TForm1& form, settings::Locations files, serial::PortMap& ports,
                    toolkit::SkinManager* skins = nullptr);
     TFrame_Options(const TFrame_Options&) = delete;
     TFrame_Options& operator=(const TFrame_Options&) = delete;
@@ -117,10 +115,10 @@ public:
     // The texts of this frame that come from the language file.
     void AttachCaptions(LanguageLoader& loader);
 
-    const Locations& Files() const { return files_; }
-    IniFile OpenSettings() const { return IniFile(files_.settingsFile, files_.settingsDefaults); }
+    const settings::Locations& Files() const { return files_; }
+    settings::IniFile OpenSettings() const { return settings::IniFile(files_.settingsFile, files_.settingsDefaults); }
     serial::PortMap& Ports() { return ports_; }
-    analyzer::TForm1& Form() { return form_; }
+    TForm1& Form() { return form_; }
     PortOverride CommandLinePort;
 
     static constexpr char32_t kBackspace = 8;
@@ -128,10 +126,10 @@ public:
 
 private:
     ColorSelect* colorSelects_[9];
-    analyzer::TForm1& form_;
-    Locations files_;
+    TForm1& form_;
+    settings::Locations files_;
     serial::PortMap& ports_;
     toolkit::SkinManager* skins_;
 };
 
-} // namespace settings
+} // namespace analyzer

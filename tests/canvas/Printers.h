@@ -1,10 +1,10 @@
 #pragma once
 #include <ostream>
 
-#include "display/Canvas.h"
+#include "canvas/Canvas.h"
 
 // Readable values in test failure messages.
-namespace display {
+namespace canvas {
 
 inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
 inline void PrintTo(const Size& s, std::ostream* os) { *os << s.cx << " x " << s.cy; }
@@ -17,4 +17,4 @@ inline void PrintTo(const Background& b, std::ostream* os)
     *os << (b.opaque ? "opaque " : "transparent ") << std::hex << b.color << std::dec;
 }
 
-} // namespace display
+} // namespace canvas

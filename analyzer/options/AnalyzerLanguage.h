@@ -7,10 +7,8 @@
 #include "toolkit/Controls.h"
 
 namespace analyzer {
-class TForm1;
-}
 
-namespace settings {
+class TForm1;
 
 // One caption the language file supplies: section, key (exactly as the program asks
 // for it, a trailing blank included), the suffix appended to the text read, and the
@@ -35,7 +33,7 @@ inline constexpr int kHintButtons[10] = {22, 21, 20, 19, 7, 9, 23, 6, 4, 8};
 class LanguageLoader {
 public:
     // systemLanguage: the system's language identifier (the automatic choice follows it).
-    LanguageLoader(analyzer::TForm1& form, Locations files, std::function<int()> systemLanguage = {});
+    LanguageLoader(TForm1& form, settings::Locations files, std::function<int()> systemLanguage = {});
 
     // Makes a control the target of the captions for `target`; it gets the text of
     // the last load at once. Frames made later attach their controls the same way.
@@ -50,12 +48,12 @@ public:
     const std::string& LanguageFile() const { return languageFile_; }
 
 private:
-    analyzer::TForm1& form_;
-    Locations files_;
+    TForm1& form_;
+    settings::Locations files_;
     std::function<int()> systemLanguage_;
     std::multimap<std::string, std::function<void(const std::string&)>> targets_;
     std::map<std::string, std::string> captions_;
     std::string languageFile_;
 };
 
-} // namespace settings
+} // namespace analyzer

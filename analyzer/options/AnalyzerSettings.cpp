@@ -1,12 +1,12 @@
-#include "settings/AnalyzerSettings.h"
+#include "analyzer/options/AnalyzerSettings.h"
 
 #include "analyzer/MainForm.h"
 #include "serial/PortRegistry.h"
-#include "settings/PortSelection.h"
+#include "analyzer/options/PortSelection.h"
 
-namespace settings {
+namespace analyzer {
 
-AnalyzerSettings::AnalyzerSettings(analyzer::TForm1& form, Locations files, toolkit::SkinManager* skins,
+AnalyzerSettings::AnalyzerSettings(TForm1& form, settings::Locations files, toolkit::SkinManager* skins,
                                    std::function<int()> systemLanguage, serial::PortMap::Roots roots)
     : Ports(std::move(roots)), Language(form, files, std::move(systemLanguage)),
       Frame_Options(form, files, Ports, skins)
@@ -24,4 +24,4 @@ bool AnalyzerSettings::AddSystemPortOverrides(std::string* problems)
     return env && registry;
 }
 
-} // namespace settings
+} // namespace analyzer

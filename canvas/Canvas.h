@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace display {
+namespace canvas {
 
 // A colour as 0x00BBGGRR: red in the low byte, then green, then blue. The high byte is
 // ignored.
@@ -214,4 +214,4 @@ private:
     bool brushRealized_ = false;
 };
 
-} // namespace display
+} // namespace canvas

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "display/Canvas.h"
+#include "canvas/Canvas.h"
 
 class QPainter;
 class QPaintDevice;
 
-namespace display {
+namespace canvas {
 
 QColor ToQColor(Color color);
 
@@ -48,6 +48,9 @@ public:
     // The picture of an off-screen surface (a null image on a device surface). Finishes
     // the drawing done so far; the next operation carries on drawing into it.
     const QImage& image() const;
+    // Hands everything drawn so far to the painter (before a printer's newPage(), or
+    // before the device's painting ends).
+    void FinishPendingDrawing() { flushLines(); }
     // Writes the off-screen picture as PNG, at its full device resolution. False when
     // the file cannot be written or the surface is on a device.
     bool SavePng(const std::string& path) const;
@@ -101,4 +104,4 @@ private:
     mutable std::optional<QFontMetrics> cachedMetrics_;
 };
 
-} // namespace display
+} // namespace canvas

@@ -1,8 +1,8 @@
-#include "display/RecordingCanvas.h"
+#include "canvas/RecordingCanvas.h"
 
 #include <cstdlib>
 
-namespace display {
+namespace canvas {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::vector<const DrawOp*> RecordingCanvas::lines(Color color) const
     return found;
 }
 
-} // namespace display
+} // namespace canvas

@@ -1,11 +1,11 @@
-#include "settings/PortSelection.h"
+#include "analyzer/options/PortSelection.h"
 
 #include "analyzer/MainForm.h"
 #include "serial/PortDiscovery.h"
 #include "settings/IniFile.h"
-#include "settings/Unit_Options.h"
+#include "analyzer/options/Unit_Options.h"
 
-namespace settings {
+namespace analyzer {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string NotFoundMessage(const analyzer::AnalyzerState& s)
 
 } // namespace
 
-void Search_Communication_Port(analyzer::TForm1& form, TFrame_Options& frame)
+void Search_Communication_Port(TForm1& form, TFrame_Options& frame)
 {
     auto& s = form.state();
     auto& comm = form.Comm1;
@@ -38,7 +38,7 @@ void Search_Communication_Port(analyzer::TForm1& form, TFrame_Options& frame)
     form.sStatusBar1.setPanelText(0, s.dString[kSearching]);
 
     {
-        const IniFile ini = frame.OpenSettings();
+        const settings::IniFile ini = frame.OpenSettings();
         const std::int32_t baud = ini.ReadInteger("CommBaudrate", "Baudrate", 2);
         const std::int32_t port = ini.ReadInteger("CommPort", "Port", 2);
         const std::int32_t address = ini.ReadInteger("CommAddress", "Address", 1);
@@ -54,32 +54,12 @@ void Search_Communication_Port(analyzer::TForm1& form, TFrame_Options& frame)
         form.Link.InstrumentAddress = s.InstrumentAddress;
     }
 
-    if (comm.PortOpen())
-        comm.SetPortOpen(false);
-
-    serial::PortMap& map = frame.Ports();
-    const std::vector<serial::PortInfo> ports = map.Enumerate();
-    comm.SetPathResolver(serial::MapResolver(map, ports));
-    const auto found = serial::DiscoverPorts(ports, [&comm](int n) {
-        return comm.ProbePort(*serial::ComPortFromNumber(n));
-    });
-    // Opening later (and the USB supervisor's reopening) follows the device, which
-    // may come back under another name.
-    comm.SetPathResolver(serial::MapResolver(map));
-
+    const serial::PortSearchResult search = serial::SearchPorts(
+        comm, frame.Ports(), InstrumentPID, s.CommPortNumber, s.dString[kUsbMarker]);
     frame.sRadioGroup1.clear();
-    s.CommPortType = 2;
-    int selected = -1;
-    std::vector<std::string> items;
-    for (const serial::FoundPort& p : found) {
-        items.push_back(serial::PortListItem(p.number, p.instrument, s.dString[kUsbMarker]));
-        if (p.number == s.CommPortNumber) {
-            selected = static_cast<int>(items.size()) - 1;
-            if (p.instrument)
-                s.CommPortType = 1;
-        }
-    }
-    frame.sRadioGroup1.setItems(items);
+    s.CommPortType = search.selectedIsDevice ? kInstrumentUsbPort : kOtherPort;
+    const int selected = search.selected;
+    frame.sRadioGroup1.setItems(search.items);
     frame.sRadioGroup1.setItemIndex(selected);
 
     if (selected < 0) {
@@ -98,7 +78,7 @@ void Search_Communication_Port(analyzer::TForm1& form, TFrame_Options& frame)
             form.SpeedButton(n).setEnabled(true);
         for (int n : kRecordButtons)
             form.SpeedButton(n).setEnabled(true);
-        if (s.CommPortType == 1) {
+        if (s.CommPortType == kInstrumentUsbPort) {
             form.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::KeepAlive, 2);
             form.loop().pause(50);
             form.sComboBox1.setItems({"400bps", "800bps", "1600bps"});
@@ -113,7 +93,7 @@ void Search_Communication_Port(analyzer::TForm1& form, TFrame_Options& frame)
     s.CommOpenEN = 1;
 }
 
-void ApplyChosenPort(analyzer::TForm1& form, TFrame_Options& frame, IniFile& ini)
+void ApplyChosenPort(TForm1& form, TFrame_Options& frame, settings::IniFile& ini)
 {
     auto& s = form.state();
     if (s.CommOpenEN != 1 || frame.sRadioGroup1.itemIndex() < 0)
@@ -127,11 +107,11 @@ void ApplyChosenPort(analyzer::TForm1& form, TFrame_Options& frame, IniFile& ini
     comm.SetPortOpen(false);
     serial::SetCommPort(comm, number);
     s.CommPortNumber = static_cast<std::uint8_t>(number);
-    s.CommPortType = item.find("USB") != std::string::npos ? 1 : 0;
+    s.CommPortType = item.find("USB") != std::string::npos ? kInstrumentUsbPort : kChosenPort;
     if (!comm.PortOpen())
         comm.SetPortOpen(true);
     for (int n : kMeasureButtons)
         form.SpeedButton(n).setEnabled(true);
 }
 
-} // namespace settings
+} // namespace analyzer

@@ -3,18 +3,18 @@
 #include <string>
 
 #include "serial/PortMap.h"
-#include "settings/AnalyzerLanguage.h"
+#include "analyzer/options/AnalyzerLanguage.h"
 #include "settings/Locations.h"
-#include "settings/Unit_Options.h"
+#include "analyzer/options/Unit_Options.h"
 
-namespace settings {
+namespace analyzer {
 
 // The analyzer's settings and texts, put together and wired into the main form's
 // start-up: LoadLanguage, Search_Communication_Port and Updata_Options run the
 // language loader, the port search and the settings frame below.
 class AnalyzerSettings {
 public:
-    AnalyzerSettings(analyzer::TForm1& form, Locations files, toolkit::SkinManager* skins,
+    AnalyzerSettings(TForm1& form, settings::Locations files, toolkit::SkinManager* skins,
                      std::function<int()> systemLanguage = {}, serial::PortMap::Roots roots = {});
 
     // Adds the ports named in PA_PORT_MAP and those registered by programs that serve
@@ -26,4 +26,4 @@ public:
     TFrame_Options Frame_Options;
 };
 
-} // namespace settings
+} // namespace analyzer

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "display/Canvas.h"
+#include "canvas/Canvas.h"
 
-namespace display {
+namespace canvas {
 
 // One drawing operation as a RecordingCanvas saw it, with the state in effect.
 struct DrawOp {
@@ -85,4 +85,4 @@ private:
     std::vector<DrawOp> ops_;
 };
 
-} // namespace display
+} // namespace canvas

@@ -1,13 +1,13 @@
-#include "settings/Unit_Options.h"
+#include "analyzer/options/Unit_Options.h"
 
 #include <cstdio>
 
 #include "analyzer/MainForm.h"
-#include "settings/AnalyzerLanguage.h"
-#include "settings/PortSelection.h"
+#include "analyzer/options/AnalyzerLanguage.h"
+#include "analyzer/options/PortSelection.h"
 #include "toolkit/EventLoop.h"
 
-namespace settings {
+namespace analyzer {
 
 namespace {
 
@@ -56,7 +56,7 @@ void ColorSelect::userSetColor(std::int32_t color)
         OnChange();
 }
 
-TFrame_Options::TFrame_Options(analyzer::TForm1& form, Locations files, serial::PortMap& ports,
+TFrame_Options::TFrame_Options(TForm1& form, settings::Locations files, serial::PortMap& ports,
                                toolkit::SkinManager* skins)
     : sComboBox2(form.Frame_Options_sComboBox2), Timer1(form.Frame_Options_Timer1), form_(form),
       files_(std::move(files)), ports_(ports), skins_(skins)
@@ -102,7 +102,7 @@ void TFrame_Options::AttachCaptions(LanguageLoader& loader)
 
 void TFrame_Options::Updata_Options()
 {
-    const IniFile ini = OpenSettings();
+    const settings::IniFile ini = OpenSettings();
     auto& dc = form_.state().DisplayControl;
     for (int i = 0; i < 9; ++i) {
         const std::int32_t color = ini.ReadInteger("WaveColor", kColorKeys[i].key, 2);
@@ -136,13 +136,13 @@ void TFrame_Options::sButton1Click()
 
 void TFrame_Options::sButton2Click()
 {
-    IniFile ini = OpenSettings();
+    settings::IniFile ini = OpenSettings();
     auto& s = form_.state();
     if (s.CommOpenEN == 1 && sRadioGroup1.itemIndex() >= 0)
         ApplyChosenPort(form_, *this, ini);
     ini.WriteInteger("CommBaudrate", "Baudrate", sComboBox1.itemIndex());
 
-    const std::int32_t address = sEdit1.text().empty() ? 0 : StrToInt(sEdit1.text());
+    const std::int32_t address = sEdit1.text().empty() ? 0 : settings::StrToInt(sEdit1.text());
     if (address > 255 || address < 1) {
         sEdit1.setFontColor(toolkit::kRejectedTextColor);
         form_.dialogs().information(s.dString[kAddressOutOfRangeText]);
@@ -191,7 +191,7 @@ void TFrame_Options::sComboBox1Click()
 {
     auto& s = form_.state();
     form_.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::LinkRelease, 1);
-    IniFile ini = OpenSettings();
+    settings::IniFile ini = OpenSettings();
     if (s.CommOpenEN == 1 && sRadioGroup1.itemIndex() >= 0) {
         // Only an address the instrument can have is stored: a half-typed or empty
         // field must not leave a value that the next start cannot read.
@@ -224,7 +224,7 @@ void TFrame_Options::sEdit1_KeyPress(char32_t& Key)
     const std::string& text = sEdit1.text();
     std::int64_t v = 0;
     if (!text.empty())
-        v = IsDigit(Key) ? static_cast<std::int64_t>(StrToInt(text)) * 10 + (Key - U'0') : StrToInt(text);
+        v = IsDigit(Key) ? static_cast<std::int64_t>(settings::StrToInt(text)) * 10 + (Key - U'0') : settings::StrToInt(text);
     if (v >= 256) {
         sEdit1.setFontColor(toolkit::kRejectedTextColor);
         // Backspace still goes through, so a number too large (pasted) can be shortened.
@@ -242,4 +242,4 @@ void TFrame_Options::Timer1Timer()
     form_.Supervisor.Tick();
 }
 
-} // namespace settings
+} // namespace analyzer

@@ -1,12 +1,13 @@
 #pragma once
 
-namespace analyzer {
-class TForm1;
+namespace settings {
+class IniFile;
 }
 
-namespace settings {
+namespace analyzer {
 
-class IniFile;
+class TForm1;
+
 class TFrame_Options;
 
 // Finds the serial ports, lists them in the settings frame and opens the configured
@@ -18,11 +19,11 @@ class TFrame_Options;
 // sends a keep-alive read and offers the three sampling rates. When the configured
 // port is absent it says so and disables measuring. Raises serial::ECommError when
 // the port is present but cannot be opened.
-void Search_Communication_Port(analyzer::TForm1& form, TFrame_Options& frame);
+void Search_Communication_Port(TForm1& form, TFrame_Options& frame);
 
 // Applies the port selected in the frame's list (only once discovery has run and an
 // item is selected): stores it as CommPort/Port, closes the port, switches to the
 // chosen one and opens it, and enables measuring.
-void ApplyChosenPort(analyzer::TForm1& form, TFrame_Options& frame, IniFile& ini);
+void ApplyChosenPort(TForm1& form, TFrame_Options& frame, settings::IniFile& ini);
 
-} // namespace settings
+} // namespace analyzer

@@ -1,4 +1,4 @@
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace display {
+namespace canvas {
 
 QColor ToQColor(Color color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 
@@ -325,4 +325,4 @@ void QPainterCanvas::drawCanvas(int x, int y, const Canvas& source, const Rect& 
     p->restore();
 }
 
-} // namespace display
+} // namespace canvas

@@ -1,4 +1,4 @@
-#include "settings/AnalyzerLanguage.h"
+#include "analyzer/options/AnalyzerLanguage.h"
 
 #include <filesystem>
 
@@ -6,7 +6,7 @@
 #include "settings/IniFile.h"
 #include "settings/LanguageChoice.h"
 
-namespace settings {
+namespace analyzer {
 
 namespace {
 constexpr char kNone[] = "";
@@ -99,11 +99,11 @@ const CaptionEntry kCaptionTable[76] = {
 #undef OPT
 #undef INS
 
-LanguageLoader::LanguageLoader(analyzer::TForm1& form, Locations files, std::function<int()> systemLanguage)
+LanguageLoader::LanguageLoader(TForm1& form, settings::Locations files, std::function<int()> systemLanguage)
     : form_(form), files_(std::move(files)), systemLanguage_(std::move(systemLanguage))
 {
     if (!systemLanguage_)
-        systemLanguage_ = SystemLanguageId;
+        systemLanguage_ = settings::SystemLanguageId;
     // The ribbon pages, in tab order.
     const char* sheets[] = {"sTabSheet6", "sTabSheet1", "sTabSheet2", "sTabSheet3"};
     for (int tab = 0; tab < 4; ++tab)
@@ -139,11 +139,11 @@ std::string LanguageLoader::Caption(const std::string& target) const
 
 void LanguageLoader::LoadLanguage()
 {
-    const IniFile settings(files_.settingsFile, files_.settingsDefaults);
+    const settings::IniFile settings(files_.settingsFile, files_.settingsDefaults);
     const int setting = settings.ReadInteger("Language", "Language", 2);
-    const int index = LanguageFileIndex(setting, systemLanguage_());
-    languageFile_ = (std::filesystem::path(files_.languageDir) / LanguageFileName(index)).string();
-    const IniFile texts(languageFile_);
+    const int index = settings::LanguageFileIndex(setting, systemLanguage_());
+    languageFile_ = (std::filesystem::path(files_.languageDir) / settings::LanguageFileName(index)).string();
+    const settings::IniFile texts(languageFile_);
 
     auto& s = form_.state();
     for (int i = 0; i <= 32; ++i)
@@ -162,4 +162,4 @@ void LanguageLoader::LoadLanguage()
         form_.SpeedButton(kHintButtons[i]).setHint(s.hString[i]);
 }
 
-} // namespace settings
+} // namespace analyzer

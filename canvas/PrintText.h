@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-#include "display/Canvas.h"
+#include "canvas/Canvas.h"
 
 // Value texts shared by the views, the reports and the status bar.
 
-namespace display {
+namespace canvas {
 
 // Shortest decimal text that reads back as the same number, "." as decimal separator:
 // 50 gives "50", 3.33 "3.33", 0.1f "0.1". Very large or very small magnitudes (decimal
@@ -46,4 +46,4 @@ void PrintText(Canvas& Target, int x, int y, float Data, const std::string& Unit
 std::string TestTimeStatusText(double TestTime);
 std::string TimestampStatusText(float Time_Stamp);
 
-} // namespace display
+} // namespace canvas

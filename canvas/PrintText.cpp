@@ -1,4 +1,4 @@
-#include "display/PrintText.h"
+#include "canvas/PrintText.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "toolkit/EventLoop.h"
 
-namespace display {
+namespace canvas {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::string TimestampStatusText(float Time_Stamp)
     return "Timestamp:" + ShortestText(Time_Stamp);
 }
 
-} // namespace display
+} // namespace canvas
