@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -19,11 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time (user and system) of this process: on a machine shared with other
+// work, wall-clock figures say more about the neighbours than about the file code.
+struct Clock {
+    static double now() {
+        timespec t;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+};
 
-double Ms(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double Ms(double t0) { return Clock::now() - t0; }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -78,7 +85,7 @@ int main(int argc, char **argv) {
     }
     fs::remove(ours);
     fs::remove(plain);
-    std::printf("record file of %zu bytes in %s, median of %d\n", sizeof(protocol::RecordFileType),
+    std::printf("record file of %zu bytes in %s, processor time, median of %d\n", sizeof(protocol::RecordFileType),
                 dir.c_str(), rounds);
     const double s = Median(save), w = Median(write), o = Median(open), r = Median(read);
     const auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,14 @@
 #include "toolkit/VirtualEventLoop.h"
 
 namespace {
+
+// Processor time of this process: on a machine shared with other work, wall-clock
+// figures say more about the neighbours than about the drawing.
+double CpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 struct Figures {
     double median, best;
@@ -55,12 +64,10 @@ Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
     frame.Redraw();
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = CpuMs();
         frame.Redraw();
         static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count());
+        ms.push_back(CpuMs() - t0);
     }
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms.front()};
@@ -74,7 +81,8 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     const int rounds = 50;
     std::printf(
-        "record view redraw, 512 samples x 6 traces, median of %d (goal < 5 ms at 1024x768 x1)\n",
+        "record view redraw, 512 samples x 6 traces, processor time, median of %d (goal < 5 ms at "
+        "1024x768 x1)\n",
         rounds);
     for (double ratio : {1.0, 2.0})
         for (int pen : {1, 2})
