@@ -180,9 +180,7 @@ void TForm1::sSpeedButton25Click()
 
 void TForm1::OpenCommandLineFiles(const std::vector<std::string>& arguments)
 {
-    if (files::HasRecordExtension(files::CommandLineFileName(arguments)))
-        RecordFile.Open(files::CommandLineFileName(arguments));
-    else
+    if (!RecordFile.OpenCommandLineFile(arguments))
         MeasurementFile.OpenCommandLineFile(arguments);
 }
 

@@ -77,7 +77,8 @@ public:
     }
     void error(const std::string &text) override { err_ << kPrefix << text << "\n"; }
     bool question(const std::string &, const std::string &) override { return false; }
-    std::optional<std::string> openFile(const std::string &, const std::string &) override {
+    std::optional<std::string> openFile(const std::string &, const std::string &,
+                                        const std::string &) override {
         return {};
     }
     std::optional<std::string> saveFile(const std::string &, const std::string &,
@@ -317,7 +318,7 @@ int RunRecord(const RecordOptions &options, RecordEnvironment &env, std::ostream
     form.Comm1.SetPortOpen(false);
 
     const std::uint32_t received = headerSeen ? state.i_shift : 0;
-    const std::string name = files::WithRecordExtension(options.out);
+    const std::string name = files::RecordExtension().Apply(options.out);
     if (received > 0 || complete) {
         // Only the samples that arrived belong to the recording.
         state.RecordData.Total_Record_quantity = received;

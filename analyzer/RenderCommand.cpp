@@ -7,7 +7,8 @@
 
 #include "display/RecordView.h"
 #include "files/MeasurementFile.h"
-#include "files/RecordFile.h"
+#include "files/Extension.h"
+#include "files/RecordIo.h"
 #include "toolkit/Controls.h"
 #include "toolkit/VirtualEventLoop.h"
 
@@ -115,7 +116,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             return false;
         }
     }
-    const bool record = files::HasRecordExtension(o.file);
+    const bool record = files::RecordExtension().Matches(o.file);
     if (o.file.empty())
         problem = "expected a measurement or record file";
     else if (o.out.empty())
@@ -209,10 +210,10 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
 
-    if (files::HasRecordExtension(o.file)) {
+    if (files::RecordExtension().Matches(o.file)) {
         auto file = std::make_unique<protocol::RecordFileType>();
         try {
-            files::ReadRecordFile(o.file, *file);
+            files::ReadRecord(o.file, *file, "a recording");
         } catch (const files::FileError& e) {
             err << "power-analyzer render: " << e.what() << "\n";
             return 1;

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/MeasurementFile.h"
+#include "files/Extension.h"
+#include "files/RecordIo.h"
 #include "protocol/RecordingRecords.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -16,23 +17,6 @@ namespace files {
 // file buffer's date-time followed by the whole recording, samples past
 // Total_Record_quantity included, exactly as they are in memory.
 constexpr std::size_t kRecordFileBytes = sizeof(protocol::RecordFileType);
-
-constexpr std::string_view kRecordExtension = ".kqr3";
-
-// True when the name ends in ".kqr3", ".KQR3", ".Kqr3", ".KQr3", ".kQR3", ".kqR3" or
-// ".KqR3" (compared case-sensitively; other case variants count as no extension).
-bool HasRecordExtension(std::string_view name);
-// `name` itself when it has an accepted extension, else `name` + ".kqr3".
-std::string WithRecordExtension(const std::string &name);
-
-// Creates or truncates `path` and writes the record in one write. Throws FileError.
-void WriteRecordFile(const std::string &path, const protocol::RecordFileType &file);
-
-// Reads the first record of `path` into `file` (a longer file's remaining bytes are
-// ignored). Throws FileError: "Read beyond end of file" for a file too short to hold a
-// recording. After a failed read the buffer's date-time `data` is what it was; its copy
-// of the recording is not used before the next save or open overwrites it.
-void ReadRecordFile(const std::string &path, protocol::RecordFileType &file);
 
 // The save and open buttons of the Record page and the command-line opening. The file
 // moves through the file buffer RecordDataTemp only; the recording itself is RecordData.
@@ -59,6 +43,9 @@ public:
     void Open(const std::string &path);
     // Writes the file buffer, after copying the recording into it, to `path` as given.
     void Save(const std::string &path);
+    // Start-up: opens the file named by the first argument when it is a record file.
+    // Returns whether the argument named one.
+    bool OpenCommandLineFile(const std::vector<std::string> &arguments);
 
 private:
     protocol::RecordDataType &RecordData_;
@@ -68,9 +55,5 @@ private:
     const std::array<std::string, 51> &dString_;
     std::function<void()> redrawRequest_;
 };
-
-// The file named on the command line: the first argument trimmed of blanks and of
-// surrounding double quotes; empty when there is none.
-std::string CommandLineFileName(const std::vector<std::string> &arguments);
 
 } // namespace files

@@ -68,15 +68,16 @@ struct Fixture {
     }
 };
 
-TEST(RecordFileName, SevenSpellingsKeepTheirNameAndEverythingElseGetsKqr3) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"rec", "rec.kqr3"},           {"rec.KQR3", "rec.KQR3"}, {"rec.kqr3", "rec.kqr3"},
-        {"rec.Kqr3", "rec.Kqr3"},      {"rec.KQr3", "rec.KQr3"}, {"rec.kQR3", "rec.kQR3"},
-        {"rec.kqR3", "rec.kqR3"},      {"rec.KqR3", "rec.KqR3"}, {"rec.kQr3", "rec.kQr3.kqr3"},
-        {"rec.kqm3", "rec.kqm3.kqr3"}, {"kqr3", "kqr3.kqr3"},    {".kqr3", ".kqr3"},
-    };
-    for (auto [given, saved] : cases)
-        EXPECT_EQ(files::WithRecordExtension(given), saved) << given;
+TEST(RecordFile, SaveAppendsKqr3UnlessTheNameHasOneOfTheSevenSpellings)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"rec", "rec.kqr3"}, {"rec.KQR3", "rec.KQR3"}, {"rec.kQr3", "rec.kQr3.kqr3"}};
+    for (auto [given, saved] : cases) {
+        Fixture f;
+        f.save(given);
+        EXPECT_TRUE(fs::exists(f.dir / saved)) << given;
+        EXPECT_EQ(f.file.SaveDialog4.FileName, (f.dir / saved).string()) << given;
+    }
 }
 
 TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack) {
