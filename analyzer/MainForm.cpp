@@ -5,22 +5,44 @@
 namespace analyzer {
 
 namespace {
+
 void Run(const std::function<void()>& step)
 {
     if (step)
         step();
 }
+
+std::map<int, std::unique_ptr<toolkit::Button>> MakeRibbonButtons()
+{
+    std::map<int, std::unique_ptr<toolkit::Button>> buttons;
+    for (const auto& spec : kRibbonButtons) {
+        auto button = std::make_unique<toolkit::Button>("sSpeedButton" + std::to_string(spec.number));
+        button->setCaption(spec.caption);
+        button->setVisible(spec.visible);
+        button->setEnabled(spec.enabled);
+        buttons[spec.number] = std::move(button);
+    }
+    return buttons;
+}
+
 } // namespace
 
 TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                toolkit::SkinManager* skins, serial::TComm::DeviceFactory devices)
-    : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
+    : buttons_(MakeRibbonButtons()), Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
       sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
       Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 10, false),
       Continuous_Read_Timer(loop, 200, false), ReReadTimer(loop, 2000, false),
       Vexlo_Connection_Timer1(loop, 5000, true),
-      Frame_Options_Timer1(loop, UsbSupervisor::kIntervalMs, true),
+      Dispatcher(InstrumentLink{state, Comm1, Link, loop, dialogs},
+                 {sStatusBar1, sProgressBar1, SpeedButton(button::StartRecording), Continuous_Read_Timer,
+                  ReReadTimer, Timer_UpdataDisplay}),
+      Scheduler(InstrumentLink{state, Comm1, Link, loop, dialogs},
+                {SpeedButton(button::SingleMeasure), SpeedButton(button::ContinuousMeasure),
+                 SpeedButton(button::StopMeasure), sStatusBar1, sProgressBar1, Continuous_Read_Timer,
+                 ReReadTimer}),
+      Supervisor(InstrumentLink{state, Comm1, Link, loop, dialogs}, {sStatusBar1}),
       Frame_Test(state.DisplayControl, state.Sampling_Data, state.DisplayMode, sStatusBar1,
                  [this] { Timer_UpdataDisplay.setEnabled(true); }),
       MeasurementFile(state.Sampling_Data, dialogs, state.dString,
@@ -29,6 +51,11 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                    [this] { Timer_Updata_Record_Display.setEnabled(true); }),
       RecordFile(state.RecordData, state.RecordDataTemp, Frame_Record.sScrollBar1, dialogs, state.dString,
                  [this] { Timer_Updata_Record_Display.setEnabled(true); }),
+      Recording(InstrumentLink{state, Comm1, Link, loop, dialogs},
+                {sComboBox1, sComboBox2, sComboBox3, sComboBox4, SpeedButton(button::SingleMeasure),
+                 SpeedButton(button::ContinuousMeasure), SpeedButton(button::StopMeasure),
+                 SpeedButton(button::StartRecording), sProgressBar1, sStatusBar1, Frame_Record.sScrollBar1,
+                 Vexlo_Connection_Timer1, Timer_Updata_Record_Display}),
       state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
@@ -42,24 +69,11 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     };
 
     sPageControl2.setTabs({"Help", "Options", "Measure", "Record"});
-    for (const auto& spec : kRibbonButtons) {
-        auto button = std::make_unique<toolkit::Button>("sSpeedButton" + std::to_string(spec.number));
-        button->setCaption(spec.caption);
-        button->setVisible(spec.visible);
-        button->setEnabled(spec.enabled);
-        buttons_[spec.number] = std::move(button);
-    }
-    Recording = std::make_unique<RecordingTransfer>(
-        state,
-        RecordingControls{sComboBox1, sComboBox2, sComboBox3, sComboBox4, SpeedButton(6), SpeedButton(4),
-                          SpeedButton(8), SpeedButton(10), sProgressBar1, sStatusBar1, Frame_Record.sScrollBar1,
-                          Frame_Options_Timer1, Vexlo_Connection_Timer1, Timer_Updata_Record_Display},
-        Link, loop);
     Dispatcher.RecordingHeaderReceived = [this](std::span<const std::uint8_t> reply) {
-        Recording->RecordingHeaderReceived(reply);
+        Recording.RecordingHeaderReceived(reply);
     };
     Dispatcher.RecordingPacketReceived = [this](std::span<const std::uint8_t> reply) {
-        Recording->RecordingPacketReceived(reply);
+        Recording.RecordingPacketReceived(reply);
     };
     wireRibbon();
 
@@ -98,7 +112,6 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     Continuous_Read_Timer.OnTimer = [this] { Scheduler.Continuous_Read_TimerTimer(); };
     ReReadTimer.OnTimer = [this] { Scheduler.ReReadTimerTimer(); };
     Vexlo_Connection_Timer1.OnTimer = [this] { Scheduler.Vexlo_Connection_Timer1Timer(); };
-    Frame_Options_Timer1.OnTimer = [this] { Supervisor.Tick(); };
 
     Frame_Test.Ribbon = &sPageControl2;
     Frame_Test.Instrument_SetData = &state.Instrument_SetData;
@@ -138,23 +151,23 @@ void TForm1::wireRibbon()
         Feed();
     };
     // Measuring and the energy integral.
-    SpeedButton(6).OnClick = [this] { Scheduler.sSpeedButton6Click(); };
-    SpeedButton(4).OnClick = [this] { Scheduler.sSpeedButton4Click(); };
-    SpeedButton(8).OnClick = [this] { Scheduler.sSpeedButton8Click(); };
-    SpeedButton(9).OnClick = [this] { Scheduler.sSpeedButton9Click(); };
-    SpeedButton(23).OnClick = [this] { Scheduler.sSpeedButton23Click(); };
-    SpeedButton(7).OnClick = [this] { Scheduler.sSpeedButton7Click(); };
+    SpeedButton(button::SingleMeasure).OnClick = [this] { Scheduler.sSpeedButton6Click(); };
+    SpeedButton(button::ContinuousMeasure).OnClick = [this] { Scheduler.sSpeedButton4Click(); };
+    SpeedButton(button::StopMeasure).OnClick = [this] { Scheduler.sSpeedButton8Click(); };
+    SpeedButton(button::StartIntegral).OnClick = [this] { Scheduler.sSpeedButton9Click(); };
+    SpeedButton(button::StopIntegral).OnClick = [this] { Scheduler.sSpeedButton23Click(); };
+    SpeedButton(button::ClearIntegral).OnClick = [this] { Scheduler.sSpeedButton7Click(); };
     // The measurement file: open and save.
-    SpeedButton(22).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
-    SpeedButton(21).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
+    SpeedButton(button::OpenMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
+    SpeedButton(button::SaveMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
     // The Record page: start and stop recording, open and save a record file, zoom.
-    SpeedButton(10).OnClick = [this] { Recording->sSpeedButton10Click(); };
-    SpeedButton(24).OnClick = [this] { Recording->sSpeedButton24Click(); };
-    SpeedButton(11).OnClick = [this] { RecordFile.sSpeedButton11Click(); };
-    SpeedButton(16).OnClick = [this] { RecordFile.sSpeedButton16Click(); };
-    SpeedButton(25).OnClick = [this] { sSpeedButton25Click(); };
+    SpeedButton(button::StartRecording).OnClick = [this] { Recording.sSpeedButton10Click(); };
+    SpeedButton(button::StopRecording).OnClick = [this] { Recording.sSpeedButton24Click(); };
+    SpeedButton(button::OpenRecord).OnClick = [this] { RecordFile.sSpeedButton11Click(); };
+    SpeedButton(button::SaveRecord).OnClick = [this] { RecordFile.sSpeedButton16Click(); };
+    SpeedButton(button::Zoom).OnClick = [this] { sSpeedButton25Click(); };
     // The calibration window is shown without being modal.
-    SpeedButton(5).OnClick = [this] { Form2.Show(); };
+    SpeedButton(button::Calibration).OnClick = [this] { Form2.Show(); };
 }
 
 void TForm1::OpenInstrumentPort()
@@ -164,7 +177,9 @@ void TForm1::OpenInstrumentPort()
     Comm1.SetPortOpen(true);
     Comm1.SetDTRStatus(true);
     Comm1.SetRTSStatus(true);
-    for (int n : {6, 4, 10, 24})
+    for (int n : kMeasureButtons)
+        SpeedButton(n).setEnabled(true);
+    for (int n : kRecordButtons)
         SpeedButton(n).setEnabled(true);
     Link.InstrumentAddress = state_.InstrumentAddress;
     Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::Settings,

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "analyzer/AnalyzerState.h"
-#include "analyzer/ReplyDispatcher.h"
-#include "analyzer/RequestScheduler.h"
+#include "analyzer/Texts.h"
+#include "analyzer/acquisition/ReplyDispatcher.h"
+#include "analyzer/acquisition/RequestScheduler.h"
 #include "analyzer/Ribbon.h"
-#include "analyzer/UsbSupervisor.h"
 #include "analyzer/acquisition/RecordingTransfer.h"
+#include "analyzer/acquisition/UsbSupervisor.h"
 #include "display/LiveView.h"
 #include "display/RecordView.h"
 #include "files/MeasurementFile.h"
@@ -29,6 +30,9 @@ namespace analyzer {
 // the start-up, resize, page change and closing handlers. A Qt window shows it; tests
 // drive it headless.
 class TForm1 {
+    // The ribbon's buttons exist before the units that drive them are made.
+    std::map<int, std::unique_ptr<toolkit::Button>> buttons_;
+
 public:
     // devices makes the serial device for each open (real ports unless a test says otherwise).
     TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
@@ -106,13 +110,13 @@ public:
     toolkit::Timer Continuous_Read_Timer;
     toolkit::Timer ReReadTimer;
     toolkit::Timer Vexlo_Connection_Timer1;
-    // The USB supervisor's 100 ms tick; the software settings frame will own it.
-    toolkit::Timer Frame_Options_Timer1;
 
-    // Reply dispatch, request scheduling and USB link supervision of Comm1.
-    ReplyDispatcher Dispatcher{*this};
-    RequestScheduler Scheduler{*this};
-    UsbSupervisor Supervisor{*this};
+    // The acquisition of Comm1 (analyzer/acquisition): reply dispatch, request scheduling
+    // and USB link supervision, each given the link and the controls it drives. The USB
+    // supervisor's tick is the software settings frame's Timer1.
+    ReplyDispatcher Dispatcher;
+    RequestScheduler Scheduler;
+    UsbSupervisor Supervisor;
 
     // The live view frame (panes, surfaces, clicks) and the measurement file commands
     // of the Measure page; both request their redraw through Timer_UpdataDisplay.
@@ -139,7 +143,7 @@ public:
     // record file commands and the recording transfer.
     display::TFrame_Record Frame_Record;
     files::TRecordFile RecordFile;
-    std::unique_ptr<RecordingTransfer> Recording;
+    RecordingTransfer Recording;
     // The zoom button of the Record page: steps the record view's samples per window.
     void sSpeedButton25Click();
     // Start-up: opens the file named by the first argument: a record file (.kqr3) into
@@ -165,7 +169,6 @@ private:
     toolkit::EventLoop& loop_;
     toolkit::Dialogs& dialogs_;
     toolkit::SkinManager* skins_;
-    std::map<int, std::unique_ptr<toolkit::Button>> buttons_;
     int clientWidth_ = kClientWidth;
     int clientHeight_ = kClientHeight;
 };

@@ -118,7 +118,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
     }
     const bool record = files::RecordExtension().Matches(o.file);
     if (o.file.empty())
-        problem = "expected a measurement or record file";
+        problem = "expected a measurement file (.kqm3) or a record file (.kqr3)";
     else if (o.out.empty())
         problem = "--out FILE.png is required";
     else if (record && (o.phase || o.pageGiven))

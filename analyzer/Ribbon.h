@@ -54,6 +54,28 @@ inline constexpr RibbonButtonSpec kRibbonButtons[] = {
 
 constexpr int kHighestSpeedButton = 25;
 
+// The numbers of the ribbon buttons the logic names (sSpeedButton<n>).
+namespace button {
+constexpr int SingleMeasure = 6;
+constexpr int ContinuousMeasure = 4;
+constexpr int StopMeasure = 8;
+constexpr int ClearIntegral = 7;
+constexpr int StartIntegral = 9;
+constexpr int StopIntegral = 23;
+constexpr int OpenMeasurement = 22;
+constexpr int SaveMeasurement = 21;
+constexpr int Calibration = 5;
+constexpr int StartRecording = 10;
+constexpr int StopRecording = 24;
+constexpr int OpenRecord = 11;
+constexpr int SaveRecord = 16;
+constexpr int Zoom = 25;
+} // namespace button
+
+// Single and continuous measurement; start and stop recording.
+inline constexpr int kMeasureButtons[] = {button::SingleMeasure, button::ContinuousMeasure};
+inline constexpr int kRecordButtons[] = {button::StartRecording, button::StopRecording};
+
 // Status bar panel widths in pixels.
 inline constexpr int kStatusPanelWidths[] = {100, 120, 220, 250, 100};
 

@@ -40,7 +40,7 @@ void TMeasurementFile::sSpeedButton21Click()
         return;
     const std::string name = WithMeasurementExtension(*chosen);
     SaveDialog1.FileName = name;
-    if (::access(name.c_str(), F_OK) == 0 && !dialogs_.question(dString_[18], dString_[19]))
+    if (::access(name.c_str(), F_OK) == 0 && !dialogs_.question(dString_[kOverwriteQuestionText], dString_[kOverwriteCaptionText]))
         return;
     WriteMeasurementFile(name, Sampling_Data_);
 }

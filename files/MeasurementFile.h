@@ -35,6 +35,10 @@ void WriteMeasurementFile(const std::string& path, const protocol::SamplingDataT
 // a missing, unreadable or short file leaves `data` exactly as it was. Throws FileError.
 void ReadMeasurementFile(const std::string& path, protocol::SamplingDataType& data);
 
+// The dialog texts the save button asks with: "overwrite?" and its caption.
+constexpr std::size_t kOverwriteQuestionText = 18;
+constexpr std::size_t kOverwriteCaptionText = 19;
+
 // The save and open buttons of the Measure page and the command-line opening, on the
 // current measurement `Sampling_Data`. Errors are thrown as FileError for the
 // program's error report; opening requests a refresh of the live view only after the

@@ -1,5 +1,7 @@
 #include "analyzer/acquisition/RecordingTransfer.h"
 
+#include "analyzer/Texts.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,11 +12,10 @@ namespace analyzer {
 namespace {
 
 constexpr int kDataStart = 3;
-constexpr int kRecordingStartedText = 20;
 
 // The instrument's USB port (the supervisor and the keep-alive only run there).
 bool OnUsbPort(const AnalyzerState &s) {
-    return s.CommPortType == 1;
+    return s.CommPortType == kInstrumentUsbPort;
 }
 
 int ToInt(std::uint32_t v) {
@@ -23,9 +24,10 @@ int ToInt(std::uint32_t v) {
 
 } // namespace
 
-RecordingTransfer::RecordingTransfer(AnalyzerState &state, RecordingControls controls,
-                                     protocol::Communication &Link, toolkit::EventLoop &loop)
-    : state_(state), c_(controls), Link_(Link), loop_(loop) {}
+void RecordingTransfer::setSupervisorInterval(int ms) {
+    if (supervisorTimer_)
+        supervisorTimer_->setInterval(ms);
+}
 
 std::uint16_t RecordingTransfer::PointsPerCycle(int index) {
     switch (index) {
@@ -48,7 +50,7 @@ std::uint32_t RecordingTransfer::CyclesForLength(int index) {
 }
 
 void RecordingTransfer::sSpeedButton10Click() {
-    auto &s = state_;
+    auto &s = link_.state;
     c_.sSpeedButton8.click();
 
     const std::uint16_t p = PointsPerCycle(c_.sComboBox1.itemIndex());
@@ -66,7 +68,7 @@ void RecordingTransfer::sSpeedButton10Click() {
     const auto vRange = static_cast<std::uint8_t>(std::max(0, c_.sComboBox3.itemIndex()));
     const auto iRange = static_cast<std::uint8_t>(std::max(0, c_.sComboBox4.itemIndex()));
 
-    Link_.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, p, L, vRange,
+    link_.Link.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, p, L, vRange,
                                       iRange);
 
     s.RecordData.Total_Record_quantity = L;
@@ -76,7 +78,7 @@ void RecordingTransfer::sSpeedButton10Click() {
 
     c_.sProgressBar1.setPosition(0);
     s.Communication_data.commBusy = false;
-    c_.sStatusBar1.setPanelText(3, s.dString[kRecordingStartedText]);
+    c_.sStatusBar1.setPanelText(3, s.dString[text::Measuring]);
 
     c_.sSpeedButton4.setEnabled(false);
     c_.sSpeedButton6.setEnabled(false);
@@ -86,21 +88,21 @@ void RecordingTransfer::sSpeedButton10Click() {
     s.UsbResetcount = 0;
     // Packets come every few hundred milliseconds and no reply to a keep-alive is
     // wanted in between: the supervisor looks only every 2 s.
-    c_.Frame_Options_Timer1.setInterval(kRecordingSupervisorMs);
+    setSupervisorInterval(kRecordingSupervisorMs);
     if (OnUsbPort(s))
         c_.Vexlo_Connection_Timer1.setEnabled(false);
 }
 
 void RecordingTransfer::linkSupervisionIdle() {
-    c_.Frame_Options_Timer1.setInterval(kIdleSupervisorMs);
-    if (OnUsbPort(state_))
+    setSupervisorInterval(kIdleSupervisorMs);
+    if (OnUsbPort(link_.state))
         c_.Vexlo_Connection_Timer1.setEnabled(true);
 }
 
 void RecordingTransfer::sSpeedButton24Click() {
-    auto &s = state_;
+    auto &s = link_.state;
     s.Record_RUN = 0;
-    Link_.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, 0, 0, 0, 0);
+    link_.Link.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, 0, 0, 0, 0);
     if (OnUsbPort(s))
         linkSupervisionIdle();
     c_.sSpeedButton10.setEnabled(true);
@@ -108,7 +110,7 @@ void RecordingTransfer::sSpeedButton24Click() {
 }
 
 void RecordingTransfer::RecordingHeaderReceived(std::span<const std::uint8_t> reply) {
-    auto &s = state_;
+    auto &s = link_.state;
     if (reply.size() < kDataStart + sizeof s.RecordHeader)
         return;
     std::memcpy(&s.RecordHeader, reply.data() + kDataStart, sizeof s.RecordHeader);
@@ -121,11 +123,11 @@ void RecordingTransfer::RecordingHeaderReceived(std::span<const std::uint8_t> re
     r.I2Gene = s.RecordHeader.I2Gene;
     r.U3Gene = s.RecordHeader.U3Gene;
     r.I3Gene = s.RecordHeader.I3Gene;
-    r.RecordDateTime = loop_.now();
+    r.RecordDateTime = link_.loop.now();
 }
 
 void RecordingTransfer::RecordingPacketReceived(std::span<const std::uint8_t> reply) {
-    auto &s = state_;
+    auto &s = link_.state;
     auto &packet = s.RecordInstrumentData;
     if (reply.size() < kDataStart + sizeof packet)
         return;

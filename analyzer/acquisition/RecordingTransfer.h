@@ -2,35 +2,11 @@
 #include <cstdint>
 #include <span>
 
-#include "analyzer/AnalyzerState.h"
-#include "protocol/Frames.h"
+#include "analyzer/acquisition/InstrumentLink.h"
 #include "toolkit/Controls.h"
-#include "toolkit/EventLoop.h"
 #include "toolkit/Timer.h"
 
 namespace analyzer {
-
-// The controls and timers the recording transfer drives.
-struct RecordingControls {
-    // Record page: sampling rate, record length, voltage range, current range.
-    toolkit::ComboBox &sComboBox1;
-    toolkit::ComboBox &sComboBox2;
-    toolkit::ComboBox &sComboBox3;
-    toolkit::ComboBox &sComboBox4;
-    // Single and continuous measurement, stop measurement, start recording.
-    toolkit::Button &sSpeedButton6;
-    toolkit::Button &sSpeedButton4;
-    toolkit::Button &sSpeedButton8;
-    toolkit::Button &sSpeedButton10;
-    toolkit::ProgressBar &sProgressBar1;
-    toolkit::StatusBar &sStatusBar1;
-    // The record view's scroll bar.
-    toolkit::ScrollBar &sScrollBar1;
-    // The USB supervisor's tick, the keep-alive timer and the record view's redraw timer.
-    toolkit::Timer &Frame_Options_Timer1;
-    toolkit::Timer &Vexlo_Connection_Timer1;
-    toolkit::Timer &Timer_Updata_Record_Display;
-};
 
 // Receives a waveform recording of all six signals: the start button sends the
 // recording command, the instrument answers with a header (the gains) and streams
@@ -38,8 +14,33 @@ struct RecordingControls {
 // progress bar and the status bar follow. The stop button sends the all-zero command.
 class RecordingTransfer {
 public:
-    RecordingTransfer(AnalyzerState &state, RecordingControls controls,
-                      protocol::Communication &Link, toolkit::EventLoop &loop);
+    // The window's controls and timers the transfer drives.
+    struct Controls {
+        // Record page: sampling rate, record length, voltage range, current range.
+        toolkit::ComboBox &sComboBox1;
+        toolkit::ComboBox &sComboBox2;
+        toolkit::ComboBox &sComboBox3;
+        toolkit::ComboBox &sComboBox4;
+        // Single and continuous measurement, stop measurement, start recording.
+        toolkit::Button &sSpeedButton6;
+        toolkit::Button &sSpeedButton4;
+        toolkit::Button &sSpeedButton8;
+        toolkit::Button &sSpeedButton10;
+        toolkit::ProgressBar &sProgressBar1;
+        toolkit::StatusBar &sStatusBar1;
+        // The record view's scroll bar.
+        toolkit::ScrollBar &sScrollBar1;
+        // The keep-alive timer and the record view's redraw timer.
+        toolkit::Timer &Vexlo_Connection_Timer1;
+        toolkit::Timer &Timer_Updata_Record_Display;
+    };
+
+    RecordingTransfer(InstrumentLink link, Controls controls) : link_(link), c_(controls) {}
+
+    // The USB supervisor's tick (the software settings frame's Timer1), once that frame
+    // exists: it looks every 2 s while a recording streams in, every 100 ms otherwise.
+    // Without it (no window) there is no supervision to slow down.
+    void SetSupervisorTimer(toolkit::Timer *timer) { supervisorTimer_ = timer; }
 
     // Points per cycle for an index of the sampling-rate list (anything unknown: 8).
     static std::uint16_t PointsPerCycle(int index);
@@ -61,11 +62,11 @@ public:
 
 private:
     void linkSupervisionIdle();
+    void setSupervisorInterval(int ms);
 
-    AnalyzerState &state_;
-    RecordingControls c_;
-    protocol::Communication &Link_;
-    toolkit::EventLoop &loop_;
+    InstrumentLink link_;
+    Controls c_;
+    toolkit::Timer *supervisorTimer_ = nullptr;
 };
 
 } // namespace analyzer

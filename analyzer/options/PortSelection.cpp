@@ -9,22 +9,11 @@ namespace analyzer {
 
 namespace {
 
-constexpr int kSettingsRequested = 1;
-constexpr int kSearching = 21;
-constexpr int kUsbMarker = 22;
-constexpr int kNotFound1 = 23, kNotFound2 = 24, kNotFound3 = 25, kNotFound4 = 26;
-constexpr int kNotFoundStatus = 27;
-constexpr int kPortOpened = 28;
-
-// Single and continuous measurement, start and stop recording.
-constexpr int kMeasureButtons[] = {6, 4};
-constexpr int kRecordButtons[] = {10, 24};
-
 std::string NotFoundMessage(const analyzer::AnalyzerState& s)
 {
     const std::string indent(15, ' ');
-    return std::string(7, ' ') + s.dString[kNotFound1] + "\r\r" + indent + s.dString[kNotFound2] + "\r" + indent +
-           s.dString[kNotFound3] + "\r" + indent + s.dString[kNotFound4] + std::string(7, ' ');
+    return std::string(7, ' ') + s.dString[text::PortNotFound1] + "\r\r" + indent + s.dString[text::PortNotFound2] + "\r" + indent +
+           s.dString[text::PortNotFound3] + "\r" + indent + s.dString[text::PortNotFound4] + std::string(7, ' ');
 }
 
 } // namespace
@@ -35,7 +24,7 @@ void Search_Communication_Port(TForm1& form, TFrame_Options& frame)
     auto& comm = form.Comm1;
     s.UsbResetcount = 0;
     s.CommOpenEN = 0;
-    form.sStatusBar1.setPanelText(0, s.dString[kSearching]);
+    form.sStatusBar1.setPanelText(0, s.dString[text::Searching]);
 
     {
         const settings::IniFile ini = frame.OpenSettings();
@@ -55,7 +44,7 @@ void Search_Communication_Port(TForm1& form, TFrame_Options& frame)
     }
 
     const serial::PortSearchResult search = serial::SearchPorts(
-        comm, frame.Ports(), InstrumentPID, s.CommPortNumber, s.dString[kUsbMarker]);
+        comm, frame.Ports(), InstrumentPID, s.CommPortNumber, s.dString[text::UsbPortMarker]);
     frame.sRadioGroup1.clear();
     s.CommPortType = search.selectedIsDevice ? kInstrumentUsbPort : kOtherPort;
     const int selected = search.selected;
@@ -66,14 +55,14 @@ void Search_Communication_Port(TForm1& form, TFrame_Options& frame)
         form.dialogs().information(NotFoundMessage(s));
         for (int n : kMeasureButtons)
             form.SpeedButton(n).setEnabled(false);
-        form.sStatusBar1.setPanelText(0, s.dString[kNotFoundStatus]);
+        form.sStatusBar1.setPanelText(0, s.dString[text::PortNotFoundStatus]);
     } else {
         serial::SetCommPort(comm, s.CommPortNumber);
         if (!comm.PortOpen())
             comm.SetPortOpen(true);
         comm.SetDTRStatus(true);
         comm.SetRTSStatus(true);
-        form.sStatusBar1.setPanelText(0, s.dString[kPortOpened]);
+        form.sStatusBar1.setPanelText(0, s.dString[text::PortOpened]);
         for (int n : kMeasureButtons)
             form.SpeedButton(n).setEnabled(true);
         for (int n : kRecordButtons)
@@ -88,7 +77,7 @@ void Search_Communication_Port(TForm1& form, TFrame_Options& frame)
             form.sComboBox1.setItemIndex(0);
         }
         form.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::Settings, protocol::reg::SettingsCount);
-        form.sStatusBar1.setPanelText(0, s.dString[kSettingsRequested]);
+        form.sStatusBar1.setPanelText(0, s.dString[text::ReadingSetup]);
     }
     s.CommOpenEN = 1;
 }

@@ -31,7 +31,6 @@ constexpr ColorKey kColorKeys[9] = {
     {"Zonghecanshu", &display::DisplayControlType::ZonghecanshuColor, kFactory.ZonghecanshuColor},
 };
 
-constexpr int kAddressOutOfRangeText = 31;
 constexpr int kRestoredBaudItem = 7;
 
 bool IsDigit(char32_t c)
@@ -58,7 +57,7 @@ void ColorSelect::userSetColor(std::int32_t color)
 
 TFrame_Options::TFrame_Options(TForm1& form, settings::Locations files, serial::PortMap& ports,
                                toolkit::SkinManager* skins)
-    : sComboBox2(form.Frame_Options_sComboBox2), Timer1(form.Frame_Options_Timer1), form_(form),
+    : sComboBox2(form.Frame_Options_sComboBox2), Timer1(form.loop(), UsbSupervisor::kIntervalMs, true), form_(form),
       files_(std::move(files)), ports_(ports), skins_(skins)
 {
     // In the order of the colour keys.
@@ -86,6 +85,8 @@ TFrame_Options::TFrame_Options(TForm1& form, settings::Locations files, serial::
     sComboBox3.OnChange = [this] { sComboBox2Change(); };
     sComboBox4.OnChange = [this] { sComboBox4Change(); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
+    // A recording slows the supervision down while its packets stream in.
+    form.Recording.SetSupervisorTimer(&Timer1);
 }
 
 void TFrame_Options::AttachCaptions(LanguageLoader& loader)
@@ -145,7 +146,7 @@ void TFrame_Options::sButton2Click()
     const std::int32_t address = sEdit1.text().empty() ? 0 : settings::StrToInt(sEdit1.text());
     if (address > 255 || address < 1) {
         sEdit1.setFontColor(toolkit::kRejectedTextColor);
-        form_.dialogs().information(s.dString[kAddressOutOfRangeText]);
+        form_.dialogs().information(s.dString[text::AddressOutOfRange]);
     } else {
         ini.WriteInteger("CommAddress", "Address", address);
         sEdit1.setFontColor(toolkit::kWindowTextColor);

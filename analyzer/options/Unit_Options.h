@@ -46,8 +46,7 @@ struct PortOverride {
 // supervision. Settings are read from and written to SysSet.ini.
 class TFrame_Options {
 public:
-    // sComboBox2 and Timer1 are the form's skin list and supervisor timer, which the
-    // form's start-up fills and wires. ports: the port map that discovery enumerates.
+    // sComboBox2 is the form's skin list, which the form's start-up fills. ports: the port map that discovery enumerates.
     TFrame_Options(TForm1& form, settings::Locations files, serial::PortMap& ports,
                    toolkit::SkinManager* skins = nullptr);
     TFrame_Options(const TFrame_Options&) = delete;
@@ -97,7 +96,7 @@ public:
     toolkit::Button sButton2{"TFrame_Options.sButton2"}; // save and update
 
     // The USB supervision's tick: 100 ms, 2000 ms while a recording runs.
-    toolkit::Timer& Timer1;
+    toolkit::Timer Timer1;
 
     // Loads the display and print settings into the frame and DisplayControl.
     void Updata_Options();

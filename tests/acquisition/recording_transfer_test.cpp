@@ -15,7 +15,10 @@ constexpr int kStart = 10, kStop = 24, kStopMeasuring = 8, kContinuous = 4, kSin
 // The form with the instrument streaming its recording packets onto the line as the
 // simulator's transport does: each packet paced at the line rate, then a pause.
 struct TransferFixture : intake_test::IntakeFixture {
-    explicit TransferFixture(std::uint8_t portType = 2) : IntakeFixture(portType) { settle(); }
+    explicit TransferFixture(std::uint8_t portType = 2) : IntakeFixture(portType) {
+        form.Recording.SetSupervisorTimer(&supervisorTick);
+        settle();
+    }
 
     std::vector<protocol::RecordInstrumentDataType> sent;
     double busyUntil = 0;
@@ -83,7 +86,7 @@ TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Sampl
         for (int n : {kStart, kContinuous, kSingle})
             EXPECT_FALSE(f.form.SpeedButton(n).enabled()) << n;
         EXPECT_TRUE(f.form.SpeedButton(kStopMeasuring).enabled());
-        EXPECT_EQ(f.form.Frame_Options_Timer1.interval(), 2000);
+        EXPECT_EQ(f.supervisorTick.interval(), 2000);
         EXPECT_EQ(f.form.Vexlo_Connection_Timer1.enabled(), !usb);
 
         f.runUntilIdle(30000);
@@ -97,7 +100,7 @@ TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Sampl
         EXPECT_EQ(f.form.sProgressBar1.max(), 7999);
         EXPECT_EQ(f.form.sProgressBar1.position(), 8192);
         EXPECT_TRUE(f.form.SpeedButton(kStart).enabled());
-        EXPECT_EQ(f.form.Frame_Options_Timer1.interval(), usb ? 100 : 2000);
+        EXPECT_EQ(f.supervisorTick.interval(), usb ? 100 : 2000);
         EXPECT_TRUE(f.form.Vexlo_Connection_Timer1.enabled());
         // The view follows the newest samples, held at the planned length by the scroll bar.
         EXPECT_EQ(f.form.Frame_Record.sScrollBar1.max(), 8000);
@@ -125,7 +128,7 @@ TEST(RecordingTransfer, StopSendsTheZeroFrameAndKeepsWhatArrived) {
         EXPECT_EQ(frame[i], 0) << i;
     EXPECT_EQ(f.state.Record_RUN, 0);
     EXPECT_TRUE(f.form.SpeedButton(kStart).enabled());
-    EXPECT_EQ(f.form.Frame_Options_Timer1.interval(), 100);
+    EXPECT_EQ(f.supervisorTick.interval(), 100);
     EXPECT_TRUE(f.form.Vexlo_Connection_Timer1.enabled());
 
     f.run(3000);
@@ -176,7 +179,7 @@ TEST(RecordingTransfer, PacketsPastTheArraysEndAreCutOffThere) {
     for (std::size_t k = 11; k + 1 < reply.size() - 2; k += 2)
         reply[k] = 7; // every sample 7
     for (int round = 0; round < 2; ++round)
-        f.form.Recording->RecordingPacketReceived(reply);
+        f.form.Recording.RecordingPacketReceived(reply);
     EXPECT_EQ(f.state.i_shift, protocol::kRecordSamples);
     EXPECT_EQ(r.Total_Record_quantity, protocol::kRecordSamples);
     for (std::int16_t *s : signals) {

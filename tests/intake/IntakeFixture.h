@@ -47,6 +47,8 @@ struct IntakeFixture {
     }()};
     analyzer::TForm1 form{state, loop, dialogs, nullptr,
                           [l = line] { return std::make_unique<serial::MemoryDevice>(l); }};
+    // Stands in for the software settings frame's Timer1, which ticks the USB supervisor.
+    toolkit::Timer supervisorTick{loop, analyzer::UsbSupervisor::kIntervalMs, true};
 
     std::vector<Request> requests;
     // When false the instrument hears nothing and stays silent.
@@ -60,6 +62,7 @@ struct IntakeFixture {
         for (std::size_t i = 0; i < state.dString.size(); ++i)
             state.dString[i] = "D" + std::to_string(i);
         state.CommPortType = portType;
+        supervisorTick.OnTimer = [this] { form.Supervisor.Tick(); };
         line->setClock([this] { return loop.monotonicMs(); });
         line->OnWrite = [this](const std::vector<std::uint8_t>& block) { answer(block); };
         form.Comm1.SetBaudRate(serial::TBaudRate::br115200);

@@ -1,9 +1,10 @@
-#include "analyzer/ReplyDispatcher.h"
+#include "analyzer/acquisition/ReplyDispatcher.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "analyzer/MainForm.h"
+#include "analyzer/Ribbon.h"
+#include "analyzer/Texts.h"
 #include "protocol/Crc.h"
 #include "serial/TComm.h"
 
@@ -25,8 +26,6 @@ constexpr int kDataStart = 3;
 
 constexpr std::uint16_t kSettingsWritten = 7000;
 constexpr std::uint16_t kSlaveSettingsTaken = 8000;
-
-constexpr int kStartRecordingButton = 10;
 
 void Run(const std::function<void()>& step)
 {
@@ -50,14 +49,14 @@ int ReplyDispatcher::SettlingWaitMs(int baudRate)
     }
 }
 
-const std::string& ReplyDispatcher::D(int n) const
+const std::string& ReplyDispatcher::D(std::size_t n) const
 {
-    return form_.state().dString[static_cast<std::size_t>(n)];
+    return link_.state.dString[n];
 }
 
 void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
 {
-    auto& s = form_.state();
+    auto& s = link_.state;
     auto& cd = s.Communication_data;
 
     // Any sign of life on the instrument's USB port restarts the link supervision.
@@ -67,15 +66,15 @@ void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
     }
 
     if (const int wait = SettlingWaitMs(serial::BaudRateValue(Sender.BaudRate())); wait > 0)
-        form_.loop().pause(wait);
+        link_.loop.pause(wait);
 
     // A reply is taken only once the count seen at a tick equals the one stored at an
     // earlier tick, that is, once it has stopped growing.
     const std::int32_t count = static_cast<std::uint16_t>(Sender.DataCount2());
     if (count != cd.Old_Comm1_DataCount) {
         if (!s.Record_RUN) {
-            form_.sProgressBar1.setMax(cd.MaxRxByte);
-            form_.sProgressBar1.setPosition(count);
+            c_.sProgressBar1.setMax(cd.MaxRxByte);
+            c_.sProgressBar1.setPosition(count);
         }
         cd.Old_Comm1_DataCount = count;
         return;
@@ -91,10 +90,8 @@ void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
         rejected();
         return;
     }
-    const auto& rx = form_.Link.ByteRecieve;
-    const std::uint16_t received = static_cast<std::uint16_t>(rx[H] << 8 | rx[H - 1]);
-    const std::uint16_t computed = protocol::GetCRC(rx.data(), static_cast<std::size_t>(H - 1));
-    if (received != computed) {
+    const auto& rx = link_.Link.ByteRecieve;
+    if (!protocol::FrameCrcMatches(rx.data(), static_cast<std::size_t>(H) + 1)) {
         rejected();
         return;
     }
@@ -114,7 +111,7 @@ int ReplyDispatcher::readReply(serial::TComm& comm, bool& nothingWaiting)
     const int last = comm.ReadInputByte(block);
     if (waiting > serial::TComm::InputBufferSize || last < 0)
         return -1; // thrown away unread
-    auto& rx = form_.Link.ByteRecieve;
+    auto& rx = link_.Link.ByteRecieve;
     const std::size_t n = std::min(block.size(), rx.size());
     std::copy_n(block.begin(), n, rx.begin());
     return static_cast<int>(n) - 1;
@@ -122,9 +119,9 @@ int ReplyDispatcher::readReply(serial::TComm& comm, bool& nothingWaiting)
 
 void ReplyDispatcher::accepted(int H)
 {
-    auto& cd = form_.state().Communication_data;
+    auto& cd = link_.state.Communication_data;
     cd.CRC_Equal_flag = true;
-    switch (form_.Link.ByteRecieve[1]) {
+    switch (link_.Link.ByteRecieve[1]) {
     case 3:
         functionThree(H);
         break;
@@ -134,23 +131,23 @@ void ReplyDispatcher::accepted(int H)
     default:
         break; // e.g. the echo of a register write
     }
-    form_.Continuous_Read_Timer.setEnabled(true);
+    c_.Continuous_Read_Timer.setEnabled(true);
 }
 
 void ReplyDispatcher::functionThree(int H)
 {
-    auto& s = form_.state();
-    const auto& rx = form_.Link.ByteRecieve;
+    auto& s = link_.state;
+    const auto& rx = link_.Link.ByteRecieve;
     const std::span<const std::uint8_t> reply(rx.data(), static_cast<std::size_t>(H) + 1);
     switch (H) {
     case kShortReadLast:
         if (rx[0] == 0 && SlaveScanAnswered)
-            SlaveScanAnswered(rx[4] != 0 ? D(12) : D(11), D(13) + std::to_string(rx[3]));
+            SlaveScanAnswered(rx[4] != 0 ? D(text::Found115200) : D(text::Found19200), D(text::AddressLabel) + std::to_string(rx[3]));
         if (rx[0] == s.InstrumentAddress && ResponseSpeedRead)
             ResponseSpeedRead(rx[3]);
         break;
     case kPhaseReadLast: {
-        const std::uint16_t r = form_.Link.LastRequestRegister();
+        const std::uint16_t r = link_.Link.LastRequestRegister();
         if ((r == kCalibrationPhaseRegister || r == kCalibrationPhaseRegisterAlt) &&
             CalibrationPhaseRead) {
             float phase;
@@ -174,14 +171,14 @@ void ReplyDispatcher::functionThree(int H)
     case kMeasurementLast:
         static_assert(kMeasurementBytes <= sizeof s.Sampling_Data);
         std::memcpy(&s.Sampling_Data, &rx[kDataStart], kMeasurementBytes);
-        s.Sampling_Data.TestTime = form_.loop().now();
-        form_.Timer_UpdataDisplay.setEnabled(true);
-        form_.sStatusBar1.setPanelText(3, D(14));
-        form_.ReReadTimer.setEnabled(false);
+        s.Sampling_Data.TestTime = link_.loop.now();
+        c_.Timer_UpdataDisplay.setEnabled(true);
+        c_.sStatusBar1.setPanelText(3, D(text::MeasurementReceived));
+        c_.ReReadTimer.setEnabled(false);
         Run(MeasurementAccepted);
         break;
     default:
-        form_.sStatusBar1.setPanelText(3, std::to_string(H));
+        c_.sStatusBar1.setPanelText(3, std::to_string(H));
         break;
     }
 }
@@ -192,30 +189,30 @@ void ReplyDispatcher::functionNine(int H)
     // them after its header is no acknowledgement.
     if (H < kShortReadLast)
         return;
-    const auto& rx = form_.Link.ByteRecieve;
+    const auto& rx = link_.Link.ByteRecieve;
     const std::uint16_t code = static_cast<std::uint16_t>(rx[4] << 8 | rx[3]);
     if (code == kSettingsWritten) {
         if (SettingsWriteAcknowledged)
-            SettingsWriteAcknowledged(D(15));
-        form_.sStatusBar1.setPanelText(3, D(15));
-        form_.sProgressBar1.setPosition(form_.state().Communication_data.MaxRxByte);
+            SettingsWriteAcknowledged(D(text::SettingsSaved));
+        c_.sStatusBar1.setPanelText(3, D(text::SettingsSaved));
+        c_.sProgressBar1.setPosition(link_.state.Communication_data.MaxRxByte);
     } else if (code == kSlaveSettingsTaken) {
         Run(SlaveSettingsAcknowledged);
-        form_.dialogs().information(D(16));
-        form_.sStatusBar1.setPanelText(3, D(17));
+        link_.dialogs.information(D(text::SlaveSettingsTaken));
+        c_.sStatusBar1.setPanelText(3, D(text::CommunicationChanged));
     }
 }
 
 void ReplyDispatcher::rejected()
 {
-    auto& s = form_.state();
+    auto& s = link_.state;
     if (s.Record_RUN) {
         // The recording cannot be repaired by asking again: the user starts it anew.
-        form_.dialogs().information("Recording wave is wrong!");
-        form_.SpeedButton(kStartRecordingButton).setEnabled(true);
+        link_.dialogs.information("Recording wave is wrong!");
+        c_.sSpeedButton10.setEnabled(true);
         return;
     }
-    form_.Continuous_Read_Timer.setEnabled(true);
+    c_.Continuous_Read_Timer.setEnabled(true);
     s.Communication_data.CRC_Equal_flag = false;
 }
 

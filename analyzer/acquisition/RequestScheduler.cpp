@@ -1,16 +1,9 @@
-#include "analyzer/RequestScheduler.h"
+#include "analyzer/acquisition/RequestScheduler.h"
 
-#include "analyzer/MainForm.h"
+#include "analyzer/Texts.h"
 #include "protocol/Frames.h"
 
 namespace analyzer {
-
-namespace {
-constexpr int kSingleButton = 6;
-constexpr int kContinuousButton = 4;
-constexpr int kStopButton = 8;
-constexpr int kMeasuringText = 20;
-} // namespace
 
 std::uint8_t RequestScheduler::IntegralValue(int task)
 {
@@ -28,22 +21,22 @@ std::uint8_t RequestScheduler::IntegralValue(int task)
 
 void RequestScheduler::sendMeasurementRead()
 {
-    form_.Link.ReadInstrumentCommand(form_.state().InstrumentAddress, protocol::reg::Measurement,
+    link_.Link.ReadInstrumentCommand(link_.state.InstrumentAddress, protocol::reg::Measurement,
                                      protocol::reg::MeasurementCount);
 }
 
 void RequestScheduler::sendKeepAlive()
 {
-    form_.Link.ReadInstrumentCommand(form_.state().InstrumentAddress, protocol::reg::KeepAlive, 2);
+    link_.Link.ReadInstrumentCommand(link_.state.InstrumentAddress, protocol::reg::KeepAlive, 2);
 }
 
 void RequestScheduler::sendIntegral(int task)
 {
     // One register, its value low byte first as the instrument reads it.
     const std::uint8_t value[2] = {IntegralValue(task), 0};
-    form_.Link.WriteInstrumentBlockByte(form_.state().InstrumentAddress,
+    link_.Link.WriteInstrumentBlockByte(link_.state.InstrumentAddress,
                                         protocol::reg::EnergyIntegral, value, 2);
-    auto& cd = form_.state().Communication_data;
+    auto& cd = link_.state.Communication_data;
     cd.commBusy = false;
     cd.Communication_Pointer = static_cast<std::uint8_t>(task);
 }
@@ -51,23 +44,23 @@ void RequestScheduler::sendIntegral(int task)
 // What single and continuous measurement have in common after the mode is set.
 void RequestScheduler::startMeasuring()
 {
-    auto& s = form_.state();
+    auto& s = link_.state;
     s.Communication_data.Task_flag[kMeasurementStarted] = true;
     sendMeasurementRead();
-    form_.sProgressBar1.setPosition(0);
+    c_.sProgressBar1.setPosition(0);
     s.Communication_data.commBusy = false;
-    form_.sStatusBar1.setPanelText(3, s.dString[kMeasuringText]);
-    form_.SpeedButton(kSingleButton).setEnabled(false);
-    form_.SpeedButton(kContinuousButton).setEnabled(false);
-    form_.SpeedButton(kStopButton).setEnabled(true);
-    form_.ReReadTimer.setEnabled(true);
+    c_.sStatusBar1.setPanelText(3, s.dString[text::Measuring]);
+    c_.sSpeedButton6.setEnabled(false);
+    c_.sSpeedButton4.setEnabled(false);
+    c_.sSpeedButton8.setEnabled(true);
+    c_.ReReadTimer.setEnabled(true);
     s.UsbConnCounter = 0;
     s.UsbResetcount = 0;
 }
 
 void RequestScheduler::sSpeedButton6Click()
 {
-    auto& cd = form_.state().Communication_data;
+    auto& cd = link_.state.Communication_data;
     cd.Comm_Mode = 0;
     cd.CRC_Equal_flag = true;
     startMeasuring();
@@ -75,22 +68,22 @@ void RequestScheduler::sSpeedButton6Click()
 
 void RequestScheduler::sSpeedButton4Click()
 {
-    form_.state().Communication_data.Comm_Mode = 1;
+    link_.state.Communication_data.Comm_Mode = 1;
     startMeasuring();
 }
 
 void RequestScheduler::sSpeedButton8Click()
 {
-    form_.state().Communication_data.Comm_Mode = 0;
-    form_.SpeedButton(kSingleButton).setEnabled(true);
-    form_.SpeedButton(kContinuousButton).setEnabled(true);
-    form_.SpeedButton(kStopButton).setEnabled(false);
-    form_.ReReadTimer.setEnabled(false);
+    link_.state.Communication_data.Comm_Mode = 0;
+    c_.sSpeedButton6.setEnabled(true);
+    c_.sSpeedButton4.setEnabled(true);
+    c_.sSpeedButton8.setEnabled(false);
+    c_.ReReadTimer.setEnabled(false);
 }
 
 void RequestScheduler::IntegralButtonClick(int task)
 {
-    auto& cd = form_.state().Communication_data;
+    auto& cd = link_.state.Communication_data;
     if (cd.commBusy)
         sendIntegral(task);
     else
@@ -99,9 +92,9 @@ void RequestScheduler::IntegralButtonClick(int task)
 
 void RequestScheduler::Continuous_Read_TimerTimer()
 {
-    auto& s = form_.state();
+    auto& s = link_.state;
     auto& cd = s.Communication_data;
-    form_.Continuous_Read_Timer.setEnabled(false);
+    c_.Continuous_Read_Timer.setEnabled(false);
     cd.commBusy = true;
 
     if (!cd.CRC_Equal_flag) {
@@ -111,7 +104,7 @@ void RequestScheduler::Continuous_Read_TimerTimer()
             return;
         sendMeasurementRead();
         cd.commBusy = false;
-        form_.ReReadTimer.setEnabled(true);
+        c_.ReReadTimer.setEnabled(true);
         return;
     }
 
@@ -120,14 +113,14 @@ void RequestScheduler::Continuous_Read_TimerTimer()
         cd.Task_flag[kKeepAlive] = false;
         if (s.CommPortType == kInstrumentUsbPort)
             sendKeepAlive();
-        form_.loop().pause(kCommandGapMs);
+        link_.loop.pause(kCommandGapMs);
     }
     for (int task : {kStopIntegral, kStartIntegral, kClearIntegral}) {
         if (!cd.Task_flag[task])
             continue;
         sendIntegral(task);
         cd.Task_flag[task] = false;
-        form_.loop().pause(kCommandGapMs);
+        link_.loop.pause(kCommandGapMs);
     }
     if (!cd.Task_flag[kMeasurementStarted])
         return;
@@ -135,25 +128,25 @@ void RequestScheduler::Continuous_Read_TimerTimer()
         sendMeasurementRead();
         cd.commBusy = false;
         cd.Communication_Pointer = 0;
-        form_.ReReadTimer.setEnabled(true);
-        form_.sStatusBar1.setPanelText(3, s.dString[kMeasuringText]);
+        c_.ReReadTimer.setEnabled(true);
+        c_.sStatusBar1.setPanelText(3, s.dString[text::Measuring]);
         return;
     }
     // A single measurement has been answered.
-    form_.SpeedButton(kSingleButton).setEnabled(true);
-    form_.SpeedButton(kContinuousButton).setEnabled(true);
+    c_.sSpeedButton6.setEnabled(true);
+    c_.sSpeedButton4.setEnabled(true);
 }
 
 void RequestScheduler::ReReadTimerTimer()
 {
-    form_.state().Communication_data.CRC_Equal_flag = false;
-    form_.Continuous_Read_Timer.setEnabled(true);
+    link_.state.Communication_data.CRC_Equal_flag = false;
+    c_.Continuous_Read_Timer.setEnabled(true);
 }
 
 void RequestScheduler::Vexlo_Connection_Timer1Timer()
 {
-    if (form_.state().CommPortType == kInstrumentUsbPort)
-        form_.state().Communication_data.Task_flag[kKeepAlive] = true;
+    if (link_.state.CommPortType == kInstrumentUsbPort)
+        link_.state.Communication_data.Task_flag[kKeepAlive] = true;
 }
 
 } // namespace analyzer

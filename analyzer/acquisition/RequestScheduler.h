@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 
-namespace analyzer {
+#include "analyzer/acquisition/InstrumentLink.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Timer.h"
 
-class TForm1;
+namespace analyzer {
 
 // Decides when the next request goes out. There is no request queue: the task flags of
 // Communication_data and three timers of the main window drive it. The 200 ms
@@ -12,7 +14,18 @@ class TForm1;
 // for a keep-alive read on the instrument's USB port every 5 s.
 class RequestScheduler {
 public:
-    explicit RequestScheduler(TForm1& form) : form_(form) {}
+    // The window's controls and timers the scheduler drives.
+    struct Controls {
+        toolkit::Button& sSpeedButton6; // single measurement
+        toolkit::Button& sSpeedButton4; // continuous measurement
+        toolkit::Button& sSpeedButton8; // stop measuring
+        toolkit::StatusBar& sStatusBar1;
+        toolkit::ProgressBar& sProgressBar1;
+        toolkit::Timer& Continuous_Read_Timer;
+        toolkit::Timer& ReReadTimer;
+    };
+
+    RequestScheduler(InstrumentLink link, Controls controls) : link_(link), c_(controls) {}
 
     // Task flag indices.
     static constexpr int kMeasurementStarted = 0;
@@ -52,7 +65,8 @@ private:
     void sendKeepAlive();
     void startMeasuring();
 
-    TForm1& form_;
+    InstrumentLink link_;
+    Controls c_;
 };
 
 } // namespace analyzer

@@ -1,6 +1,6 @@
-#include "analyzer/UsbSupervisor.h"
+#include "analyzer/acquisition/UsbSupervisor.h"
 
-#include "analyzer/MainForm.h"
+#include "analyzer/Texts.h"
 #include "protocol/Frames.h"
 #include "serial/TComm.h"
 
@@ -9,20 +9,18 @@ namespace analyzer {
 namespace {
 constexpr int kKeepAliveAfterTicks = 5; // sent on the 6th tick without a reply
 constexpr int kReopenAfterTicks = 7;    // reopened on the 8th
-constexpr int kDeviceGoneText = 29;
-constexpr int kDeviceBackText = 30;
 } // namespace
 
 void UsbSupervisor::Tick()
 {
-    auto& s = form_.state();
+    auto& s = link_.state;
     ++s.UsbConnCounter;
     ++s.UsbResetcount;
     if (s.CommPortType != kInstrumentUsbPort)
         return;
     if (s.UsbConnCounter > kKeepAliveAfterTicks) {
         s.UsbConnCounter = 0;
-        form_.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::KeepAlive, 2);
+        link_.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::KeepAlive, 2);
     }
     if (s.UsbResetcount > kReopenAfterTicks) {
         s.UsbResetcount = 0;
@@ -32,8 +30,8 @@ void UsbSupervisor::Tick()
 
 void UsbSupervisor::reopen()
 {
-    auto& s = form_.state();
-    auto& comm = form_.Comm1;
+    auto& s = link_.state;
+    auto& comm = link_.Comm1;
     comm.SetPortOpen(false);
     // Opening can still fail between the probe and the open (the device goes again):
     // that is the same state as a failed probe, and a timer tick must not throw.
@@ -46,12 +44,12 @@ void UsbSupervisor::reopen()
         }
     }
     if (!back) {
-        form_.sStatusBar1.setPanelText(0, s.dString[kDeviceGoneText]);
+        c_.sStatusBar1.setPanelText(0, s.dString[text::UsbLost]);
         return;
     }
-    form_.sStatusBar1.setPanelText(0, s.dString[kDeviceBackText]);
+    c_.sStatusBar1.setPanelText(0, s.dString[text::UsbReconnected]);
     s.UsbConnCounter = 0;
-    form_.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::KeepAlive, 2);
+    link_.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::KeepAlive, 2);
 }
 
 } // namespace analyzer

@@ -4,13 +4,11 @@
 #include <span>
 #include <string>
 
-namespace serial {
-class TComm;
-}
+#include "analyzer/acquisition/InstrumentLink.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Timer.h"
 
 namespace analyzer {
-
-class TForm1;
 
 // The main window's receive handler: turns the bytes waiting on Comm1 into one reply,
 // checks its CRC and hands it on by function code and length. Replies carry no
@@ -18,7 +16,17 @@ class TForm1;
 // arming the scheduler's 200 ms timer (or, after a bad reply, by asking it to repeat).
 class ReplyDispatcher {
 public:
-    explicit ReplyDispatcher(TForm1& form) : form_(form) {}
+    // The window's controls and timers the dispatcher drives.
+    struct Controls {
+        toolkit::StatusBar& sStatusBar1;
+        toolkit::ProgressBar& sProgressBar1;
+        toolkit::Button& sSpeedButton10;       // start recording, offered again after a broken recording
+        toolkit::Timer& Continuous_Read_Timer; // armed after every dispatch
+        toolkit::Timer& ReReadTimer;           // stopped by an accepted measurement
+        toolkit::Timer& Timer_UpdataDisplay;   // the live view's redraw request
+    };
+
+    ReplyDispatcher(InstrumentLink link, Controls controls) : link_(link), c_(controls) {}
 
     // Comm1's OnReceiveData.
     void Comm1ReceiveData(serial::TComm& Sender);
@@ -65,9 +73,10 @@ private:
     void functionThree(int H);
     void functionNine(int H);
     void rejected();
-    const std::string& D(int n) const;
+    const std::string& D(std::size_t n) const;
 
-    TForm1& form_;
+    InstrumentLink link_;
+    Controls c_;
 };
 
 } // namespace analyzer
