@@ -279,9 +279,9 @@ TFrame_Record::TFrame_Record(DisplayControlType &DisplayControl,
     PaintBox1.OnMouseMove = [this](int, int x, int y) { PaintBox1MouseMove(x, y); };
     PaintBox1.OnMouseUp = [this](toolkit::MouseButton b, int, int x, int y) {
         PaintBox1MouseUp(b, x, y);
+    };
     PaintBox1.OnMouseEnter = [this] { PaintBox1MouseEnter(); };
     PaintBox1.OnMouseLeave = [this] { PaintBox1MouseLeave(); };
-    };
 }
 
 void TFrame_Record::SetFrameSize(int width, int height) {

@@ -279,14 +279,15 @@ TEST(RecordFrame, RedrawShowsTheRecordTimeAndTheCursorWhileTheMouseIsInside) {
     FrameFixture f;
     f.frame.CreateSurface(1024, 768,
                           [](int w, int h) { return std::make_unique<RecordingCanvas>(w, h); });
-    f.frame.PaintBox1MouseEnter();
-    f.frame.PaintBox1MouseMove(400, 300);
+    // Through the paint box, as the window reports the pointer.
+    f.frame.PaintBox1.mouseEnter();
+    f.frame.PaintBox1.mouseMove(0, 400, 300);
     f.frame.Redraw();
     EXPECT_EQ(f.status.panelText(2), "Record Time: 2026-03-04 05:06:07");
     auto &surface = static_cast<RecordingCanvas &>(*f.frame.Canvas_RecordWave);
     EXPECT_NE(surface.findText("P1+P2+P3:"), nullptr);
     surface.clear();
-    f.frame.PaintBox1MouseLeave();
+    f.frame.PaintBox1.mouseLeave();
     f.frame.Redraw();
     EXPECT_EQ(surface.findText("P1+P2+P3:"), nullptr);
 }
