@@ -58,6 +58,37 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return cl;
 }
 
+bool ParsePortArgument(const std::string& text, PortArgument& port, std::string& error)
+{
+    const std::string digits = text.rfind("COM", 0) == 0 ? text.substr(3) : text;
+    port = {};
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        port.path = text;
+        return true;
+    }
+    const int number = digits.size() <= 3 ? std::stoi(digits) : 0;
+    if (!serial::ComPortFromNumber(number)) {
+        error = "--port: COM numbers run from 1 to 255, not " + digits;
+        return false;
+    }
+    port.number = number;
+    return true;
+}
+
+bool ParseBaudArgument(int baud, serial::TBaudRate& rate, std::string& error)
+{
+    for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
+        if (serial::BaudRateValue(static_cast<serial::TBaudRate>(r)) == baud) {
+            rate = static_cast<serial::TBaudRate>(r);
+            return true;
+        }
+    }
+    error = "--baud: " + std::to_string(baud) +
+            " is not one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, "
+            "57600, 76800, 115200, 230400";
+    return false;
+}
+
 std::string UsageText()
 {
     return "Usage:\n"

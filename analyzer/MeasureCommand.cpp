@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/RealTimeLoop.h"
 #include "serial/PortMap.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kNoBlockTimeoutMs = 10000;
 constexpr int kWaitStepMs = 10;
-constexpr int kStopButton = 8;
-constexpr int kContinuousButton = 4;
 
 // Message boxes of a run without a window go to the error stream; questions are
 // answered No and file dialogs cancelled.
@@ -49,26 +48,6 @@ bool ParseInt(const std::string& text, int& value)
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
-}
-
-// The port number of "7" or "COM7"; 0 when the text is a device path instead.
-int PortNumberOf(const std::string& port)
-{
-    const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
-    int n = 0;
-    if (digits.empty() || !ParseInt(digits, n))
-        return 0;
-    return n;
-}
-
-std::optional<serial::TBaudRate> RateOf(int baud)
-{
-    for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
-        const auto rate = static_cast<serial::TBaudRate>(r);
-        if (serial::BaudRateValue(rate) == baud)
-            return rate;
-    }
-    return std::nullopt;
 }
 
 std::string Trimmed(const std::string& text)
@@ -126,12 +105,13 @@ bool ParseMeasureOptions(const std::vector<std::string>& args, MeasureOptions& o
         } else {
             int n = 0;
             const bool number = ParseInt(v, n);
-            if (a == "--baud" && (!number || !RateOf(n))) {
-                error = "--baud: " + v +
-                        " is not one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, "
-                        "38400, 56000, 57600, 76800, 115200, 230400";
+            serial::TBaudRate rate{};
+            if (a == "--baud" && !number) {
+                error = "--baud: " + v + " is not a number";
                 return false;
             }
+            if (a == "--baud" && !ParseBaudArgument(n, rate, error))
+                return false;
             if (a == "--address" && (!number || n < 1 || n > 247)) {
                 error = "--address: " + v + " is not an instrument address (1 to 247)";
                 return false;
@@ -163,13 +143,15 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
 
     // The port: a COM number through the port map, or a device path as given.
-    int number = PortNumberOf(options.port);
+    PortArgument port;
+    std::string problem;
+    if (!ParsePortArgument(options.port, port, problem)) {
+        err << prefix << problem << "\n";
+        return 1;
+    }
+    int number = port.number;
     std::string path;
     if (number != 0) {
-        if (!serial::ComPortFromNumber(number)) {
-            err << prefix << "COM numbers run from 1 to 255, not " << number << "\n";
-            return 1;
-        }
         if (env.paths) {
             path = env.paths(number);
         } else {
@@ -183,11 +165,16 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
         }
     } else {
         number = 1;
-        path = options.port;
+        path = port.path;
     }
     form.Comm1.SetCommPort(*serial::ComPortFromNumber(number));
     form.Comm1.SetPathResolver([path](int) { return path; });
-    form.Comm1.SetBaudRate(*RateOf(options.baud));
+    serial::TBaudRate rate{};
+    if (!ParseBaudArgument(options.baud, rate, problem)) {
+        err << prefix << problem << "\n";
+        return 1;
+    }
+    form.Comm1.SetBaudRate(rate);
     state.InstrumentAddress = static_cast<std::uint8_t>(options.address);
 
     try {
@@ -204,20 +191,19 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
             return;
         ++taken;
         const std::string name = MeasurementFileName(options.out, taken);
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(&state.Sampling_Data), sizeof state.Sampling_Data);
-        file.close();
-        if (!file) {
-            err << prefix << "cannot write " << name << ": " << std::strerror(errno) << "\n";
+        try {
+            files::WriteMeasurementFile(name, state.Sampling_Data);
+        } catch (const files::FileError& e) {
+            err << prefix << "cannot write " << name << ": " << e.what() << "\n";
             writeFailed = true;
             return;
         }
         PrintMeasurement(out, taken, state.Sampling_Data);
         if (taken >= options.count)
-            form.SpeedButton(kStopButton).click();
+            form.SpeedButton(button::StopMeasure).click();
     };
 
-    form.SpeedButton(kContinuousButton).click();
+    form.SpeedButton(button::ContinuousMeasure).click();
     int seen = 0;
     std::int64_t deadline = env.loop.monotonicMs() + kNoBlockTimeoutMs;
     while (taken < options.count && !writeFailed) {
@@ -234,7 +220,7 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
             deadline = env.loop.monotonicMs() + kNoBlockTimeoutMs;
         }
     }
-    form.SpeedButton(kStopButton).click();
+    form.SpeedButton(button::StopMeasure).click();
     form.Comm1.SetPortOpen(false);
     return writeFailed ? 1 : 0;
 }

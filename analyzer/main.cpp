@@ -6,7 +6,7 @@
 #include <iostream>
 #include <optional>
 
-#include "analysis/HarmonicsCommand.h"
+#include "analyzer/HarmonicsCommand.h"
 #include "analyzer/AnalyzerState.h"
 #include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
@@ -51,38 +51,23 @@ bool ApplyPortOptions(const analyzer::CommandLine& cl, analyzer::AnalyzerSetting
 {
     analyzer::PortOverride& chosen = options.Frame_Options.CommandLinePort;
     if (cl.port) {
-        const std::string& p = *cl.port;
-        const std::string digits = p.rfind("COM", 0) == 0 ? p.substr(3) : p;
-        if (!digits.empty() && digits.size() <= 3 && digits.find_first_not_of("0123456789") == std::string::npos) {
-            chosen.number = std::stoi(digits);
-            if (!serial::ComPortFromNumber(*chosen.number)) {
-                error = "--port: COM numbers run from 1 to 255, not " + digits;
-                return false;
-            }
-        } else if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
-            error = "--port: COM numbers run from 1 to 255, not " + digits;
+        analyzer::PortArgument port;
+        if (!analyzer::ParsePortArgument(*cl.port, port, error))
             return false;
-        } else {
-            int number = options.Ports.PortNumber(p);
-            if (number == 0) {
-                number = 255;
-                options.Ports.AddOverride(number, p);
+        if (port.number == 0) {
+            port.number = options.Ports.PortNumber(port.path);
+            if (port.number == 0) {
+                port.number = 255;
+                options.Ports.AddOverride(port.number, port.path);
             }
-            chosen.number = number;
         }
+        chosen.number = port.number;
     }
     if (cl.baud) {
-        for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
-            const auto rate = static_cast<serial::TBaudRate>(r);
-            if (serial::BaudRateValue(rate) == *cl.baud)
-                chosen.rate = rate;
-        }
-        if (!chosen.rate) {
-            error = "--baud: " + std::to_string(*cl.baud) +
-                    " is not one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, "
-                    "57600, 76800, 115200, 230400";
+        serial::TBaudRate rate{};
+        if (!analyzer::ParseBaudArgument(*cl.baud, rate, error))
             return false;
-        }
+        chosen.rate = rate;
     }
     return true;
 }
@@ -177,7 +162,7 @@ int main(int argc, char** argv)
         if (cl.command == "record")
             return analyzer::RunRecordCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "harmonics")
-            return analysis::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
+            return analyzer::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";
         return 2;
     case analyzer::CommandLine::Action::RunWindow:

@@ -85,9 +85,10 @@ void ReadBytes(const std::string& path, void* data, std::size_t size, std::size_
             ThrowSystemError("Cannot read", path, errno);
         }
         if (n == 0)
-            throw FileError("Read beyond end of file: " + Quoted(path) + " holds " +
-                            std::to_string(offset + done) + " bytes, " + std::string(what) + " " +
-                            std::to_string(size));
+            throw ShortFileError("Read beyond end of file: " + Quoted(path) + " holds " +
+                                     std::to_string(offset + done) + " bytes, " + std::string(what) +
+                                     " " + std::to_string(size),
+                                 offset + done, offset + size);
         done += static_cast<std::size_t>(n);
     }
     std::memcpy(data, scratch.get(), size);

@@ -15,6 +15,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file ends before the record asked for: it holds `bytes`, the record needs `needed`
+// (from the start of the file).
+class ShortFileError : public FileError {
+public:
+    ShortFileError(const std::string& message, std::size_t bytes, std::size_t needed)
+        : FileError(message), bytes(bytes), needed(needed)
+    {
+    }
+    std::size_t bytes;
+    std::size_t needed;
+};
+
 // Files are typed records with no header: packed structs written and read byte for byte.
 // The byte-level forms below take a description of the record for the short-file
 // message ("a measurement"); the templates take the record's type.

@@ -28,11 +28,6 @@ namespace tq = toolkit::qt;
 
 namespace {
 
-QColor FromBgr(std::int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 std::int32_t ToBgr(const QColor& c)
 {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
@@ -115,7 +110,7 @@ QToolButton* ColorButton(QWidget* parent, analyzer::ColorSelect& control)
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto refresh = [button, &control] {
         QPixmap swatch(28, 14);
-        swatch.fill(FromBgr(control.ColorValue()));
+        swatch.fill(tq::FromBgr(control.ColorValue()));
         QPainter p(&swatch);
         p.setPen(Qt::gray);
         p.drawRect(0, 0, 27, 13);
@@ -127,7 +122,7 @@ QToolButton* ColorButton(QWidget* parent, analyzer::ColorSelect& control)
     control.addObserver(refresh);
     refresh();
     QObject::connect(button, &QToolButton::clicked, button, [button, &control] {
-        const QColor chosen = QColorDialog::getColor(FromBgr(control.ColorValue()), button->window(),
+        const QColor chosen = QColorDialog::getColor(tq::FromBgr(control.ColorValue()), button->window(),
                                                      QString::fromStdString(control.caption()).trimmed());
         if (chosen.isValid())
             tq::RunGuarded([&control, chosen] { control.userSetColor(ToBgr(chosen)); });

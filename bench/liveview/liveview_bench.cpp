@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "Measurement.h"
+#include "tests/display/Measurement.h"
 #include "display/LiveView.h"
 #include "canvas/qt/QPainterCanvas.h"
 

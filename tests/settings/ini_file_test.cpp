@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "settings/IniFile.h"
-#include "tests/settings/OptionsFixture.h"
+#include "tests/settings/TempFiles.h"
 
-using namespace options_test;
+using namespace settings_test;
 using settings::IniFile;
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "settings/LanguageChoice.h"
 #include "settings/Locations.h"
-#include "tests/settings/OptionsFixture.h"
+#include "tests/settings/TempFiles.h"
 
-using namespace options_test;
+using namespace settings_test;
 
 TEST(Locations, SettingsBesideAWritableProgramElseInTheUsersConfigFolder)
 {

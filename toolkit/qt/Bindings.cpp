@@ -26,11 +26,6 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-QColor FromBgr(std::int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 void ApplyState(QWidget* w, const Control& c)
 {
     w->setEnabled(c.enabled());
@@ -42,6 +37,11 @@ void ApplyState(QWidget* w, const Control& c)
 }
 
 } // namespace
+
+QColor FromBgr(std::int32_t c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 void BindState(QWidget* widget, Control& control)
 {

@@ -1,4 +1,7 @@
 #pragma once
+#include <QColor>
+#include <cstdint>
+
 #include "toolkit/Controls.h"
 
 class QAbstractButton;
@@ -15,6 +18,9 @@ class QGroupBox;
 class QWidget;
 
 namespace toolkit::qt {
+
+// A colour of the controls (0x00BBGGRR) as Qt's.
+QColor FromBgr(std::int32_t color);
 
 // Each binding shows a headless control in a Qt widget and keeps it current: the
 // widget follows every change of the control, and user actions run the control's

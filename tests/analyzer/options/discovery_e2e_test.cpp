@@ -17,7 +17,7 @@
 
 #include "analyzer/RealTimeLoop.h"
 #include "serial/PortRegistry.h"
-#include "tests/settings/OptionsFixture.h"
+#include "tests/analyzer/options/OptionsFixture.h"
 
 extern char** environ;
 

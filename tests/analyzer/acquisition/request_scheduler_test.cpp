@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/intake/IntakeFixture.h"
+#include "tests/analyzer/acquisition/IntakeFixture.h"
 
 using intake_test::IntakeFixture;
 using intake_test::Request;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Measurement.h"
+#include "tests/display/Measurement.h"
 #include "analyzer/MainForm.h"
 #include "canvas/PrintText.h"
 #include "canvas/RecordingCanvas.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analyzer/options/PortSelection.h"
-#include "tests/settings/OptionsFixture.h"
+#include "tests/analyzer/options/OptionsFixture.h"
 
 using namespace options_test;
 using analyzer::TFrame_Options;

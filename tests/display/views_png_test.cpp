@@ -13,7 +13,7 @@
 #include "canvas/qt/QPainterCanvas.h"
 #include "sim/InstrumentModel.h"
 #include "sim/Measurement.h"
-#include "tests/views/ViewFixture.h"
+#include "tests/display/ViewFixture.h"
 
 using namespace display;
 using namespace views_test;

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "analyzer/qt/OptionsFrame.h"
-#include "tests/settings/OptionsFixture.h"
+#include "tests/analyzer/options/OptionsFixture.h"
 
 using namespace options_test;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Measurement.h"
+#include "tests/display/Measurement.h"
 #include "display/HarmonicView.h"
 #include "display/LiveView.h"
 #include "canvas/PrintText.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "analyzer/MeasureCommand.h"
-#include "tests/intake/IntakeFixture.h"
+#include "tests/analyzer/acquisition/IntakeFixture.h"
 
 namespace fs = std::filesystem;
 

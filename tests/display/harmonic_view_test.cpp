@@ -5,7 +5,7 @@
 
 #include "display/HarmonicView.h"
 #include "tests/canvas/Printers.h"
-#include "tests/views/ViewFixture.h"
+#include "tests/display/ViewFixture.h"
 
 using namespace display;
 using namespace views_test;

@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/HarmonicsCommand.h"
+#include "analyzer/HarmonicsCommand.h"
 #include "protocol/SamplingData.h"
 
-using namespace analysis;
+using namespace analyzer;
 namespace fs = std::filesystem;
 
 namespace {

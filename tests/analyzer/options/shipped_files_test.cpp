@@ -3,7 +3,7 @@
 
 #include "analyzer/options/AnalyzerLanguage.h"
 #include "settings/IniFile.h"
-#include "tests/settings/OptionsFixture.h"
+#include "tests/analyzer/options/OptionsFixture.h"
 
 using namespace options_test;
 using settings::IniFile;

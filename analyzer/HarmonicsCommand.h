@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace analysis {
+namespace analyzer {
 
 // The headless "harmonics" command: `power-analyzer harmonics FILE.kqm3`.
 // args are the arguments after the command's name (normally one: the measurement file).
@@ -16,4 +16,4 @@ namespace analysis {
 int RunHarmonicsCommand(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err);
 
-} // namespace analysis
+} // namespace analyzer

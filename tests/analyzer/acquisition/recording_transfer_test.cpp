@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "protocol/ByteOrder.h"
-#include "tests/intake/IntakeFixture.h"
+#include "tests/analyzer/acquisition/IntakeFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Measurement.h"
+#include "tests/display/Measurement.h"
 #include "analyzer/RenderCommand.h"
 #include "canvas/qt/QPainterCanvas.h"
 

@@ -1,15 +1,15 @@
-#include "analysis/HarmonicsCommand.h"
+#include "analyzer/HarmonicsCommand.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "analysis/Harmonics.h"
+#include "files/MeasurementFile.h"
 #include "protocol/SamplingData.h"
 
-namespace analysis {
+namespace analyzer {
+
+using namespace analysis;
 
 namespace {
 
@@ -18,30 +18,20 @@ constexpr const char* kUsage = "usage: power-analyzer harmonics FILE.kqm3\n"
                                "Prints the harmonic spectra (n = 0 to 53) of the six inputs of a "
                                "measurement file as CSV.\n";
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Reads the first record of a measurement file; a longer file's remaining bytes are ignored.
 // On failure returns false with the reason in problem.
 bool ReadMeasurement(const std::string& path, protocol::SamplingDataType& data,
                      std::string& problem)
 {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        problem = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    const std::size_t got = std::fread(&data, 1, sizeof data, file.get());
-    if (got == sizeof data)
+    try {
+        files::ReadMeasurementFile(path, data);
         return true;
-    if (std::ferror(file.get()))
-        problem = std::string("cannot read: ") + std::strerror(errno);
-    else
-        problem = "too short for a measurement file (" + std::to_string(got) +
+    } catch (const files::ShortFileError& e) {
+        problem = "too short for a measurement file (" + std::to_string(e.bytes) +
                   " bytes; a measurement is " + std::to_string(sizeof data) + " bytes)";
+    } catch (const files::FileError& e) {
+        problem = e.what();
+    }
     return false;
 }
 
@@ -107,4 +97,4 @@ int RunHarmonicsCommand(const std::vector<std::string>& args, std::ostream& out,
     return 0;
 }
 
-} // namespace analysis
+} // namespace analyzer

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "tests/intake/IntakeFixture.h"
+#include "tests/analyzer/acquisition/IntakeFixture.h"
 
 using intake_test::IntakeFixture;
 using intake_test::WithCrc;

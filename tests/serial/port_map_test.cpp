@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/MemoryDevice.h"
+#include "serial/PortDiscovery.h"
 #include "serial/PortMap.h"
 #include "serial/PortRegistry.h"
+#include "toolkit/ScriptedDialogs.h"
+#include "toolkit/VirtualEventLoop.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +116,36 @@ TEST_F(FakeSystem, DefaultNumbersCoverUartsUsbAndAcm)
     EXPECT_EQ(ports[2].displayName, "Vexlo Virtual ComPort " + Dev("ttyACM0") + " (COM65)");
     EXPECT_EQ(ports[2].hardwareId, "USB\\VID_0483&PID_5753\\3776A");
     EXPECT_NE(ports[2].hardwareId.find("5753"), std::string::npos);
+}
+
+TEST_F(FakeSystem, SearchPortsMarksTheProgramsOwnDeviceAndFindsTheWantedPort)
+{
+    AddUart("ttyS0", 4);
+    AddUsb("ttyUSB0", "1-1", "0483", "5737", "R1", "Vexlo Recorder");
+    AddUsb("ttyACM0", "1-2", "0483", "5753", "3776A", "Vexlo Virtual ComPort");
+    serial::PortMap map = Map();
+    toolkit::VirtualEventLoop loop;
+    toolkit::ScriptedDialogs dialogs;
+    auto line = std::make_shared<serial::MemoryLine>();
+    serial::TComm comm(loop, dialogs, [line] { return std::make_unique<serial::MemoryDevice>(line); });
+
+    // The recorder looks for its own product code, with its own marker text.
+    auto found = serial::SearchPorts(comm, map, "5737", 33, "USB Port !");
+    EXPECT_EQ(found.items, (std::vector<std::string>{"COM1    ", "COM33         USB Port !", "COM65    "}));
+    EXPECT_EQ(found.selected, 1);
+    EXPECT_TRUE(found.selectedIsDevice);
+    EXPECT_FALSE(comm.PortOpen()); // the search opens nothing for good
+
+    // The analyzer's code marks the other device; a wanted port that is absent is none.
+    found = serial::SearchPorts(comm, map, "5753", 7, "USB instrument");
+    EXPECT_EQ(found.items, (std::vector<std::string>{"COM1    ", "COM33    ", "COM65         USB instrument"}));
+    EXPECT_EQ(found.selected, -1);
+    EXPECT_FALSE(found.selectedIsDevice);
+
+    // Afterwards the component follows the map to the device's current path.
+    comm.SetCommPort(*serial::ComPortFromNumber(65));
+    comm.SetPortOpen(true);
+    EXPECT_EQ(line->openedPath, Dev("ttyACM0"));
 }
 
 TEST_F(FakeSystem, OverridesAddPathsAndIdentifiers)

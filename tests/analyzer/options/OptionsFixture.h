@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyzer/MainForm.h"
+#include "tests/settings/TempFiles.h"
 #include "serial/MemoryDevice.h"
 #include "analyzer/options/AnalyzerSettings.h"
 #include "settings/LanguageChoice.h"
@@ -18,35 +19,9 @@
 namespace options_test {
 
 namespace fs = std::filesystem;
-
-// A temporary folder for one test.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "pa-settings-XXXXXX").string();
-        path = mkdtemp(templ.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-inline std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const fs::path& p, const std::string& text)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using settings_test::TempDir;
+using settings_test::ReadFile;
+using settings_test::WriteFile;
 
 // The shipped data files of the source tree.
 inline fs::path SourceDir()
