@@ -40,8 +40,8 @@ TEST(RecordPage, ARecordSavedBeforeAnyRecordingIsEmptyAtTheStartUpZoomAndTime) {
     auto file = std::make_unique<protocol::RecordFileType>();
     std::ifstream(path, std::ios::binary).read(reinterpret_cast<char *>(file.get()), sizeof *file);
     EXPECT_EQ(file->data, f.loop.now());
-    EXPECT_EQ(file->RecordData.Total_Record_quantity, 0u);
-    EXPECT_EQ(file->RecordData.Display_Number, 64);
+    EXPECT_EQ(+file->RecordData.Total_Record_quantity, 0u);
+    EXPECT_EQ(+file->RecordData.Display_Number, 64);
     const auto &r = file->RecordData;
     for (const std::int16_t *s :
          {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling, r.I2_Sampling, r.U3_Sampling, r.I3_Sampling})
@@ -74,7 +74,7 @@ TEST(RecordPage, ARecordFileOnTheCommandLineOpensIntoTheRecordView) {
     const auto measurementBefore = f.state.Sampling_Data.TestTime;
 
     f.form.OpenCommandLineFiles({" \"" + (f.dir / "r.KqR3").string() + "\" "});
-    EXPECT_EQ(f.state.RecordData.Total_Record_quantity, 2048u);
+    EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, 2048u);
     EXPECT_EQ(f.state.RecordData.U3_Sampling[5], 123);
     EXPECT_EQ(f.form.Frame_Record.sScrollBar1.position(), 1000);
     EXPECT_EQ(f.state.Sampling_Data.TestTime, measurementBefore);

@@ -174,8 +174,8 @@ TEST(RecordOverPty, SixteenPointsForTenSecondsSavesEverySampleTheSimulatorSent) 
     const fs::path path = sim.dir / "rec.kqr3";
     ASSERT_EQ(fs::file_size(path), sizeof(protocol::RecordFileType));
     const auto file = ReadRecord(path);
-    EXPECT_EQ(file->RecordData.Total_Record_quantity, 8192u);
-    EXPECT_FLOAT_EQ(file->RecordData.Sampling_Rate, 1.0f / 800);
+    EXPECT_EQ(+file->RecordData.Total_Record_quantity, 8192u);
+    EXPECT_FLOAT_EQ(+file->RecordData.Sampling_Rate, 1.0f / 800);
     const auto sent = sim.packets();
     EXPECT_EQ(sent.size(), 16u);
     EXPECT_TRUE(SamplesEqualSent(file->RecordData, sent, 8192));
@@ -189,7 +189,7 @@ TEST(RecordOverPty, DamagedPacketEndsWithTheReasonAndKeepsTheSamplesBefore) {
     EXPECT_EQ(Record(sim, sim.dir / "bad.kqr3", errors), 1);
     EXPECT_NE(errors.find("Recording wave is wrong!"), std::string::npos) << errors;
     const auto file = ReadRecord(sim.dir / "bad.kqr3");
-    EXPECT_EQ(file->RecordData.Total_Record_quantity, 1024u);
+    EXPECT_EQ(+file->RecordData.Total_Record_quantity, 1024u);
     EXPECT_TRUE(SamplesEqualSent(file->RecordData, sim.packets(), 1024));
     // The instrument was told to stop.
     EXPECT_NE(ReadText(sim.log).find("recording stopped"), std::string::npos);

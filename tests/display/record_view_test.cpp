@@ -126,7 +126,7 @@ TEST(RecordView, NoReadOutsideTheArraysAndOddZoomsDrawSanely) {
         if (c.start >= protocol::kRecordSamples - 10) {
             EXPECT_EQ(u1.back()->points[1].Y, kPlot.Top + kPlot.Height() / 2) << c.name;
         }
-        EXPECT_EQ(f.record->Display_Number, c.zoom) << c.name; // the record keeps its value
+        EXPECT_EQ(+f.record->Display_Number, c.zoom) << c.name; // the record keeps its value
     }
 }
 
@@ -183,7 +183,7 @@ TEST(RecordView, PointStartPastTheRecordingIsBroughtBack) {
     f.record->Total_Record_quantity = 1000;
     f.record->Point_Start = 5000;
     f.draw();
-    EXPECT_EQ(f.record->Point_Start, 1000u);
+    EXPECT_EQ(+f.record->Point_Start, 1000u);
 }
 
 // The frame on a virtual clock, its paint box 1000 x 700.
@@ -244,9 +244,9 @@ TEST(RecordFrame, DragScrollsOneSamplePerPixelAndStopsAtBothEnds) {
     f.frame.sScrollBar1.setPosition(100);
     f.click(500, 300);
     f.frame.PaintBox1MouseMove(450, 300); // left by 50: later samples
-    EXPECT_EQ(f.record->Point_Start, 150u);
+    EXPECT_EQ(+f.record->Point_Start, 150u);
     f.frame.PaintBox1MouseMove(700, 300); // right by 250: before sample 0
-    EXPECT_EQ(f.record->Point_Start, 0u);
+    EXPECT_EQ(+f.record->Point_Start, 0u);
     EXPECT_EQ(f.frame.sScrollBar1.position(), 0);
     // Past the end: held there by the scroll bar and by the redraws between the moves.
     f.frame.CreateSurface(1024, 768,
@@ -255,10 +255,10 @@ TEST(RecordFrame, DragScrollsOneSamplePerPixelAndStopsAtBothEnds) {
         f.frame.PaintBox1MouseMove(x, 300);
         f.frame.Redraw();
     }
-    EXPECT_EQ(f.record->Point_Start, 8000u);
+    EXPECT_EQ(+f.record->Point_Start, 8000u);
     f.frame.PaintBox1MouseUp(toolkit::MouseButton::Left, -9000, 300);
     f.frame.PaintBox1MouseMove(0, 300);
-    EXPECT_EQ(f.record->Point_Start, 8000u);
+    EXPECT_EQ(+f.record->Point_Start, 8000u);
     // Scroll movements are bunched: Timer1 asks for one redraw 50 ms later.
     const int before = f.redraws;
     f.loop.advance(60);
@@ -272,7 +272,7 @@ TEST(RecordFrame, ReleaseInTheLegendRowEndsTheDragToo) {
     f.frame.PaintBox1MouseUp(toolkit::MouseButton::Left, 500, f.kLegendY);
     EXPECT_EQ(f.frame.mouse_down_flag, 0);
     f.frame.PaintBox1MouseMove(300, 300);
-    EXPECT_EQ(f.record->Point_Start, 1000u);
+    EXPECT_EQ(+f.record->Point_Start, 1000u);
 }
 
 TEST(RecordFrame, RedrawShowsTheRecordTimeAndTheCursorWhileTheMouseIsInside) {

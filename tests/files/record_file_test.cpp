@@ -99,8 +99,8 @@ TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack) {
     // The window saved: its start, at its zoom, with the scroll bar over the recording.
     EXPECT_EQ(f.scroll.max(), 8192);
     EXPECT_EQ(f.scroll.position(), 8128);
-    EXPECT_EQ(f.record->Point_Start, 8128u);
-    EXPECT_EQ(f.record->Display_Number, 128);
+    EXPECT_EQ(+f.record->Point_Start, 8128u);
+    EXPECT_EQ(+f.record->Display_Number, 128);
 
     const fs::path second = f.save("again.KQR3");
     EXPECT_EQ(ReadAll(first), ReadAll(second));
@@ -113,7 +113,7 @@ TEST(RecordFile, AStartPastTheRecordingOpensHeldAtItsEnd) {
     f.record->Point_Start = 0;
     f.open(path);
     EXPECT_EQ(f.scroll.position(), 8192);
-    EXPECT_EQ(f.record->Point_Start, 8192u);
+    EXPECT_EQ(+f.record->Point_Start, 8192u);
 }
 
 TEST(RecordFile, ShortFileIsReportedAndChangesNothing) {

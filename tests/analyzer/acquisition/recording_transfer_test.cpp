@@ -80,8 +80,8 @@ TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Sampl
         EXPECT_EQ(frame[10], 5);
         EXPECT_EQ(frame[11], 7);
         EXPECT_EQ(f.state.Record_RUN, 1);
-        EXPECT_EQ(f.state.RecordData.Total_Record_quantity, 8000u);
-        EXPECT_FLOAT_EQ(f.state.RecordData.Sampling_Rate, 1.0f / 800);
+        EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, 8000u);
+        EXPECT_FLOAT_EQ(+f.state.RecordData.Sampling_Rate, 1.0f / 800);
         EXPECT_EQ(f.panel(3), "D20");
         for (int n : {kStart, kContinuous, kSingle})
             EXPECT_FALSE(f.form.SpeedButton(n).enabled()) << n;
@@ -93,7 +93,7 @@ TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Sampl
         EXPECT_EQ(f.state.Record_RUN, 0);
         ASSERT_EQ(f.sent.size(), 16u);
         EXPECT_EQ(f.state.i_shift, 8192u);
-        EXPECT_EQ(f.state.RecordData.Total_Record_quantity, 8192u);
+        EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, 8192u);
         EXPECT_TRUE(f.samplesMatchSent(8192));
         EXPECT_EQ(f.panel(3), "Total Sampling Points: 8192");
         EXPECT_EQ(f.panel(4), "Total Sample Packet: 16");
@@ -104,9 +104,9 @@ TEST(RecordingTransfer, SixteenPointsForTenSecondsGiveSixteenPacketsAnd8192Sampl
         EXPECT_TRUE(f.form.Vexlo_Connection_Timer1.enabled());
         // The view follows the newest samples, held at the planned length by the scroll bar.
         EXPECT_EQ(f.form.Frame_Record.sScrollBar1.max(), 8000);
-        EXPECT_EQ(f.state.RecordData.Point_Start, 8000u);
-        EXPECT_NE(f.state.RecordData.RecordDateTime, 0.0);
-        EXPECT_FLOAT_EQ(f.state.RecordData.U1Gene, f.state.RecordHeader.U1Gene);
+        EXPECT_EQ(+f.state.RecordData.Point_Start, 8000u);
+        EXPECT_NE(+f.state.RecordData.RecordDateTime, 0.0);
+        EXPECT_FLOAT_EQ(+f.state.RecordData.U1Gene, +f.state.RecordHeader.U1Gene);
     }
 }
 
@@ -135,7 +135,7 @@ TEST(RecordingTransfer, StopSendsTheZeroFrameAndKeepsWhatArrived) {
     EXPECT_FALSE(f.instrument.Recording());
     // A packet already on the line when stop was pressed is still taken.
     EXPECT_EQ(f.state.i_shift, f.sent.size() * 512);
-    EXPECT_EQ(f.state.RecordData.Total_Record_quantity, f.state.i_shift);
+    EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, f.state.i_shift);
     EXPECT_TRUE(f.samplesMatchSent(f.state.i_shift));
 }
 
@@ -149,8 +149,8 @@ TEST(RecordingTransfer, NoRangeSelectedSendsIndexZeroAndSelectsIt) {
     EXPECT_EQ(frame[11], 0);
     EXPECT_EQ(f.form.sComboBox3.itemIndex(), 0);
     EXPECT_EQ(f.form.sComboBox4.itemIndex(), 0);
-    EXPECT_EQ(f.state.RecordData.U_RANGE, 0);
-    EXPECT_EQ(f.state.RecordData.I_RANGE, 0);
+    EXPECT_EQ(+f.state.RecordData.U_RANGE, 0);
+    EXPECT_EQ(+f.state.RecordData.I_RANGE, 0);
 }
 
 TEST(RecordingTransfer, DamagedPacketShowsTheMessageAndKeepsTheSamplesBefore) {
@@ -181,7 +181,7 @@ TEST(RecordingTransfer, PacketsPastTheArraysEndAreCutOffThere) {
     for (int round = 0; round < 2; ++round)
         f.form.Recording.RecordingPacketReceived(reply);
     EXPECT_EQ(f.state.i_shift, protocol::kRecordSamples);
-    EXPECT_EQ(r.Total_Record_quantity, protocol::kRecordSamples);
+    EXPECT_EQ(+r.Total_Record_quantity, protocol::kRecordSamples);
     for (std::int16_t *s : signals) {
         EXPECT_EQ(s[protocol::kRecordSamples - 100], 7);
         EXPECT_EQ(s[protocol::kRecordSamples - 1], 7);
@@ -191,8 +191,8 @@ TEST(RecordingTransfer, PacketsPastTheArraysEndAreCutOffThere) {
     for (std::int16_t *s :
          {r.I1_Sampling, r.U2_Sampling, r.I2_Sampling, r.U3_Sampling, r.I3_Sampling})
         EXPECT_EQ(s[0], 0);
-    EXPECT_EQ(r.Display_Number, f.state.RecordData.Display_Number);
-    EXPECT_LE(r.Point_Start, protocol::kRecordSamples);
+    EXPECT_EQ(+r.Display_Number, 0);  // the field after the arrays is untouched
+    EXPECT_LE(+r.Point_Start, protocol::kRecordSamples);
 }
 
 } // namespace
