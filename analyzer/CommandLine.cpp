@@ -6,7 +6,7 @@
 namespace analyzer {
 
 namespace {
-const std::set<std::string> kCommands = {"harmonics", "measure", "render", "settings"};
+const std::set<std::string> kCommands = {"harmonics", "measure", "record", "render", "settings"};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -92,10 +92,10 @@ bool ParseBaudArgument(int baud, serial::TBaudRate& rate, std::string& error)
 std::string UsageText()
 {
     return "Usage:\n"
-           "  power-analyzer [--port PORT] [--baud RATE] [FILE.kqm3]\n"
+           "  power-analyzer [--port PORT] [--baud RATE] [FILE.kqm3 | FILE.kqr3]\n"
            "      Opens the analyzer window. PORT is a COM number (such as 7) or a device\n"
            "      path (such as /dev/ttyUSB0); RATE is the line rate in baud. A measurement\n"
-           "      file given as the argument is shown at once.\n"
+           "      file or a record file given as the argument is shown at once.\n"
            "  power-analyzer harmonics FILE.kqm3\n"
            "      Prints the harmonic spectra of a measurement file as CSV.\n"
            "  power-analyzer measure --port PORT [--baud RATE] [--address A] [--count N]\n"
@@ -103,8 +103,16 @@ std::string UsageText()
            "      Measures N times (default 1) without a window, writes each measurement\n"
            "      file (PATH may hold {n}; default measurement-{n}.kqm3) and prints the\n"
            "      voltages, currents, total active power and frequency of each.\n"
+           "  power-analyzer record --port PORT [--baud RATE] [--points 8|16|32]\n"
+           "                        [--seconds 5|10|30|60|120] [--vrange I] [--irange I]\n"
+           "                        --out FILE.kqr3\n"
+           "      Records all six signals without a window and saves a record file; progress\n"
+           "      on stderr, Ctrl-C stops and keeps what arrived.\n"
            "  power-analyzer render FILE.kqm3 --out FILE.png [--size WxH] [--phase] [--page N]\n"
            "      Draws the live view of a measurement file into a PNG picture, no window.\n"
+           "  power-analyzer render FILE.kqr3 --out FILE.png [--size WxH] [--start N]\n"
+           "                        [--zoom 64|128|256|512]\n"
+           "      Draws the record view of a record file into a PNG picture, no window.\n"
            "  power-analyzer settings --port PORT [--baud RATE] [--address A]\n"
            "                          [--set Field=value ...]\n"
            "      Prints the instrument's measuring set-up, one Field=value a line; with\n"

@@ -32,7 +32,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     : buttons_(MakeRibbonButtons()), Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
       sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
-      Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 150, false),
+      Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 10, false),
       Continuous_Read_Timer(loop, 200, false), ReReadTimer(loop, 2000, false),
       Vexlo_Connection_Timer1(loop, 5000, true),
       Dispatcher(InstrumentLink{state, Comm1, Link, loop, dialogs},
@@ -47,6 +47,15 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                  [this] { Timer_UpdataDisplay.setEnabled(true); }),
       MeasurementFile(state.Sampling_Data, dialogs, state.dString,
                       [this] { Timer_UpdataDisplay.setEnabled(true); }),
+      Frame_Record(state.DisplayControl, state.RecordData, state.RecordDataTemp.data, sStatusBar1, loop,
+                   [this] { Timer_Updata_Record_Display.setEnabled(true); }),
+      RecordFile(state.RecordData, state.RecordDataTemp, Frame_Record.sScrollBar1, dialogs, state.dString,
+                 [this] { Timer_Updata_Record_Display.setEnabled(true); }),
+      Recording(InstrumentLink{state, Comm1, Link, loop, dialogs},
+                {sComboBox1, sComboBox2, sComboBox3, sComboBox4, SpeedButton(button::SingleMeasure),
+                 SpeedButton(button::ContinuousMeasure), SpeedButton(button::StopMeasure),
+                 SpeedButton(button::StartRecording), sProgressBar1, sStatusBar1, Frame_Record.sScrollBar1,
+                 Vexlo_Connection_Timer1, Timer_Updata_Record_Display}),
       state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
@@ -60,6 +69,12 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     };
 
     sPageControl2.setTabs({"Help", "Options", "Measure", "Record"});
+    Dispatcher.RecordingHeaderReceived = [this](std::span<const std::uint8_t> reply) {
+        Recording.RecordingHeaderReceived(reply);
+    };
+    Dispatcher.RecordingPacketReceived = [this](std::span<const std::uint8_t> reply) {
+        Recording.RecordingPacketReceived(reply);
+    };
     wireRibbon();
 
     sComboBox1.setItems({"8   Point", "16 Point", "32 Point"});
@@ -103,6 +118,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     Frame_Test.Dates = &loop.dateFormats();
     Initialize_Test_Form = [this] { Frame_Test.Initialize_Test_Form(); };
     RefreshLiveView = [this] { Frame_Test.Refresh(); };
+    RefreshRecordView = [this] { Frame_Record.Redraw(); };
 }
 
 TForm1::~TForm1() = default;
@@ -145,6 +161,12 @@ void TForm1::wireRibbon()
     // The measurement file: open and save.
     SpeedButton(button::OpenMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
     SpeedButton(button::SaveMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
+    // The Record page: start and stop recording, open and save a record file, zoom.
+    SpeedButton(button::StartRecording).OnClick = [this] { Recording.sSpeedButton10Click(); };
+    SpeedButton(button::StopRecording).OnClick = [this] { Recording.sSpeedButton24Click(); };
+    SpeedButton(button::OpenRecord).OnClick = [this] { RecordFile.sSpeedButton11Click(); };
+    SpeedButton(button::SaveRecord).OnClick = [this] { RecordFile.sSpeedButton16Click(); };
+    SpeedButton(button::Zoom).OnClick = [this] { sSpeedButton25Click(); };
     // The calibration window is shown without being modal.
     SpeedButton(button::Calibration).OnClick = [this] { Form2.Show(); };
 }
@@ -163,6 +185,19 @@ void TForm1::OpenInstrumentPort()
     Link.InstrumentAddress = state_.InstrumentAddress;
     Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::Settings,
                                protocol::reg::SettingsCount);
+}
+
+void TForm1::sSpeedButton25Click()
+{
+    auto& r = state_.RecordData;
+    r.Display_Number = display::NextRecordZoom(r.Display_Number);
+    Timer_Updata_Record_Display.setEnabled(true);
+}
+
+void TForm1::OpenCommandLineFiles(const std::vector<std::string>& arguments)
+{
+    if (!RecordFile.OpenCommandLineFile(arguments))
+        MeasurementFile.OpenCommandLineFile(arguments);
 }
 
 void TForm1::SetClientSize(int width, int height)
@@ -259,8 +294,8 @@ void TForm1::Initialize_Variable()
     dc.Font5 = 14;
     dc.Font6 = 16;
 
-    RecordView = RecordSwitches{};
-    RecordView.Display_Number = 64;
+    Frame_Record.Switches = display::RecordWaveSwitches{};
+    s.RecordData.Display_Number = 64;
 
     dc.Page_0_Second_level = 1;
     dc.Page_1_Second_level = 0;
@@ -269,7 +304,7 @@ void TForm1::Initialize_Variable()
     sPageControl2.setActivePage(PageMeasure);
     Feed();
 
-    s.RecordFileTime = loop_.now();
+    s.RecordDataTemp.data = loop_.now();
 
     s.Communication_data.Error_Count = 0;
     s.DisplayMode = 0;

@@ -67,6 +67,9 @@ constexpr int SaveMeasurement = 21;
 constexpr int Calibration = 5;
 constexpr int StartRecording = 10;
 constexpr int StopRecording = 24;
+constexpr int OpenRecord = 11;
+constexpr int SaveRecord = 16;
+constexpr int Zoom = 25;
 } // namespace button
 
 // Single and continuous measurement; start and stop recording.

@@ -12,6 +12,7 @@
 #include "analyzer/MainForm.h"
 #include "analyzer/InstrumentParts.h"
 #include "analyzer/MeasureCommand.h"
+#include "analyzer/RecordCommand.h"
 #include "analyzer/RenderCommand.h"
 #include "analyzer/SettingsCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
@@ -139,8 +140,8 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
                                        instrument.Frame_Instrument_Options);
     analyzer::qt::BuildCalibrationWindow(window.calibrationWindow(), instrument.Calibration, form.SpeedButton(5));
 
-    // The last step of start-up opens a measurement file named by the first argument.
-    form.OpenCommandLineFile = [&form, &cl] { form.MeasurementFile.OpenCommandLineFile(cl.arguments); };
+    // The last step of start-up opens a measurement or record file named by the first argument.
+    form.OpenCommandLineFile = [&form, &cl] { form.OpenCommandLineFiles(cl.arguments); };
 
     toolkit::qt::RunGuarded([&form] { form.FormCreate(); });
     window.centerOnScreen();
@@ -169,6 +170,8 @@ int main(int argc, char** argv)
             return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "record")
+            return analyzer::RunRecordCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "settings")
             return analyzer::RunSettingsCommand(
                 cl.arguments, settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder)),

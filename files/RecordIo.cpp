@@ -73,7 +73,8 @@ void ReadBytes(const std::string& path, void* data, std::size_t size, std::size_
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         ThrowSystemError("Cannot open", path, errno);
-    auto scratch = std::make_unique<unsigned char[]>(size);
+    // Not zeroed first: every byte is read over before it is used.
+    auto scratch = std::make_unique_for_overwrite<unsigned char[]>(size);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::pread(file.get(), scratch.get() + done, size - done,

@@ -85,6 +85,8 @@ TFrame_Options::TFrame_Options(TForm1& form, settings::Locations files, serial::
     sComboBox3.OnChange = [this] { sComboBox2Change(); };
     sComboBox4.OnChange = [this] { sComboBox4Change(); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
+    // A recording slows the supervision down while its packets stream in.
+    form.Recording.SetSupervisorTimer(&Timer1);
 }
 
 void TFrame_Options::AttachCaptions(LanguageLoader& loader)

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
 #include "tests/ProgramDir.h"
 
@@ -55,6 +57,18 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         m.u1_Sampling[i] = static_cast<std::int16_t>(i % 2 ? 100 : -100);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(&m), sizeof m);
     const std::string missing = (dir / "missing.kqm3").string();
+    const fs::path record = dir / "r.kqr3";
+    {
+        auto r = std::make_unique<protocol::RecordFileType>();
+        r->RecordData.Total_Record_quantity = 4096;
+        r->RecordData.Sampling_Rate = 1.0f / 800;
+        r->RecordData.Display_Number = 64;
+        r->RecordData.U1Gene = 1.0f;
+        for (int i = 0; i < 4096; ++i)
+            r->RecordData.U1_Sampling[i] = static_cast<std::int16_t>(i % 16 < 8 ? 100 : -100);
+        std::ofstream(record, std::ios::binary).write(reinterpret_cast<const char*>(r.get()), sizeof *r);
+    }
+    const std::string png = "'" + (dir / "r.png").string() + "'";
 
     struct Case {
         std::string args;
@@ -68,6 +82,13 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"render '" + missing + "' --out '" + (dir / "x.png").string() + "'", 1, "missing.kqm3"},
         {"render '" + file.string() + "' --out '" + (dir / "x.png").string() + "'", 0, ""},
         {"measure", 2, "--port"},
+        {"render '" + record.string() + "' --out " + png + " --start 1000 --zoom 512", 0, ""},
+        {"render '" + record.string() + "' --out " + png + " --zoom 100", 2, "--zoom"},
+        {"render '" + record.string() + "' --out " + png + " --phase", 2, "--phase"},
+        {"record --help", 0, "--seconds 5|10|30|60|120"},
+        {"record --port 7", 2, "--out"},
+        {"record --port 7 --points 12 --out x.kqr3", 2, "--points"},
+        {"record --port '" + (dir / "no-such-port").string() + "' --out x.kqr3", 1, "cannot open"},
         {"--baud fast", 2, "--baud"},
     };
     for (const auto& c : cases) {
@@ -76,5 +97,6 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
     }
     EXPECT_GT(fs::file_size(dir / "x.png"), 1000u);
+    EXPECT_GT(fs::file_size(dir / "r.png"), 1000u);
     fs::remove_all(dir);
 }

@@ -169,7 +169,8 @@ TEST(Render, UnreadableFilesAndBadOptionsExitNonZeroWithAMessage)
         {{good, "--out", png, "--page", "12"}, 2, "--page needs a harmonic page from 0 to 11"},
         {{good, "--out", png, "--size", "800"}, 2, "--size needs WIDTHxHEIGHT"},
         {{good, "--out", png, "--size", "100000x100"}, 2, "--size needs WIDTHxHEIGHT"},
-        {{good, "--out", png, "--zoom"}, 2, "unknown option --zoom"},
+        {{good, "--out", png, "--frame"}, 2, "unknown option --frame"},
+        {{good, "--out", png, "--zoom", "128"}, 2, "--start and --zoom are for record files"},
         {{good, "--out"}, 2, "--out needs a value"},
     };
     for (const auto& c : cases) {
