@@ -6,7 +6,7 @@
 namespace analyzer {
 
 namespace {
-const std::set<std::string> kCommands = {"harmonics", "measure", "render"};
+const std::set<std::string> kCommands = {"export", "harmonics", "measure", "render"};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -74,6 +74,8 @@ std::string UsageText()
            "      voltages, currents, total active power and frequency of each.\n"
            "  power-analyzer render FILE.kqm3 --out FILE.png [--size WxH] [--phase] [--page N]\n"
            "      Draws the live view of a measurement file into a PNG picture, no window.\n"
+           "  power-analyzer export FILE.kqm3 --out FILE.csv\n"
+           "      Writes the CSV export of a measurement file, as the CSV button does.\n"
            "  power-analyzer --help | --version\n"
            "\n"
            "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";

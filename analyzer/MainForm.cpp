@@ -25,7 +25,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                  [this] { Timer_UpdataDisplay.setEnabled(true); }),
       MeasurementFile(state.Sampling_Data, dialogs, state.dString,
                       [this] { Timer_UpdataDisplay.setEnabled(true); }),
-      state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
+      CsvExport(state.Sampling_Data, dialogs, state.dString), state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
     // lines low until a port is opened for the instrument.
@@ -131,6 +131,7 @@ void TForm1::wireRibbon()
     // The measurement file: open and save.
     SpeedButton(22).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
     SpeedButton(21).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
+    SpeedButton(19).OnClick = [this] { CsvExport.sSpeedButton19Click(); };
     // The calibration window is shown without being modal.
     SpeedButton(5).OnClick = [this] { Form2.setVisible(true); };
 }

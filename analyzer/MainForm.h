@@ -11,6 +11,7 @@
 #include "analyzer/Ribbon.h"
 #include "analyzer/UsbSupervisor.h"
 #include "display/LiveView.h"
+#include "files/CsvExport.h"
 #include "files/MeasurementFile.h"
 #include "protocol/Frames.h"
 #include "serial/TComm.h"
@@ -115,6 +116,8 @@ public:
     // of the Measure page; both request their redraw through Timer_UpdataDisplay.
     display::TFrame_Test Frame_Test;
     files::TMeasurementFile MeasurementFile;
+    // The CSV exports of the Measure and Record pages.
+    files::TCsvExport CsvExport;
     // Comm1's receive event.
     void Comm1ReceiveData(serial::TComm& Sender) { Dispatcher.Comm1ReceiveData(Sender); }
 

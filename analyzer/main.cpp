@@ -9,6 +9,7 @@
 #include "analysis/HarmonicsCommand.h"
 #include "analyzer/AnalyzerState.h"
 #include "analyzer/CommandLine.h"
+#include "analyzer/ExportCommand.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/RenderCommand.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
             return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "export")
+            return analyzer::RunExportCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "harmonics")
             return analysis::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";

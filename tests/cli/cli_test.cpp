@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files/CsvExport.h"
 #include "protocol/SamplingData.h"
 #include "tests/ProgramDir.h"
 
@@ -67,6 +69,11 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"harmonics '" + missing + "'", 1, "missing.kqm3"},
         {"render '" + missing + "' --out '" + (dir / "x.png").string() + "'", 1, "missing.kqm3"},
         {"render '" + file.string() + "' --out '" + (dir / "x.png").string() + "'", 0, ""},
+        {"export '" + file.string() + "' --out '" + (dir / "x.csv").string() + "'", 0, ""},
+        {"export '" + missing + "' --out '" + (dir / "y.csv").string() + "'", 1, "missing.kqm3"},
+        {"export '" + file.string() + "' --out '" + (dir / "no" / "y.csv").string() + "'", 1, "Cannot create"},
+        {"export '" + file.string() + "'", 2, "--out"},
+        {"export --help", 0, "usage: power-analyzer export"},
         {"measure", 2, "--port"},
         {"--baud fast", 2, "--baud"},
     };
@@ -76,5 +83,9 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
     }
     EXPECT_GT(fs::file_size(dir / "x.png"), 1000u);
+    // The export writes what the Measure page's CSV button writes.
+    files::WriteMeasurementCsv((dir / "button.csv").string(), m);
+    std::ifstream a(dir / "x.csv", std::ios::binary), b(dir / "button.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
     fs::remove_all(dir);
 }

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/CsvExport.h"
+#include "tests/files/CommaLocale.h"
+#include "toolkit/ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+using protocol::SamplingDataType;
+
+namespace {
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Lines of a file that must end every line with CR LF.
+std::vector<std::string> CrLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "last line not ended by CR LF: " << text.substr(start);
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::size_t FieldCount(const std::string& line)
+{
+    return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string templ = (fs::temp_directory_path() / "csv-XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+// A measurement with a value in every exported field and a sample pattern that has
+// zeros, negatives and values that are not whole.
+std::unique_ptr<SamplingDataType> Measurement(std::uint16_t samplingNumber)
+{
+    auto m = std::make_unique<SamplingDataType>();
+    m->U1_rms = 220.1f;
+    m->U2_rms = 230.5f;
+    m->U3_rms = 0.0f;
+    m->I1_rms = 1.5e-6f;
+    m->CH1_PF = 0.5f;
+    m->U1_Frequency = 50.0f;
+    m->KWH = 12345678.0f;
+    m->dTime = 3600;
+    m->SamplingNumber = samplingNumber;
+    m->U1Gene = 0.1f;
+    m->I1Gene = 0.25f;
+    m->U2Gene = 1.0f;
+    m->I2Gene = 1.0f;
+    m->U3Gene = 2.0f;
+    m->I3Gene = -0.5f;
+    for (int k = 0; k < protocol::kSamplesPerSignal; ++k) {
+        m->u1_Sampling[k] = static_cast<std::int16_t>(k - 256);
+        m->i1_Sampling[k] = static_cast<std::int16_t>(k);
+        m->u2_Sampling[k] = 0;
+        m->i2_Sampling[k] = -32768;
+        m->u3_Sampling[k] = 32767;
+        m->i3_Sampling[k] = static_cast<std::int16_t>(k % 3);
+    }
+    return m;
+}
+
+} // namespace
+
+TEST(GeneralNumber, WritesTheExportsForm)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {3600, "3600"},
+        {-2.5, "-2.5"},
+        {230.5f, "230.5"},
+        {220.1f, "220.100006103516"},           // the exact single-precision value
+        {0.1f, "0.100000001490116"},
+        {0.1, "0.1"},                            // 15 digits hide the double's error
+        {1.0 / 3.0, "0.333333333333333"},
+        {123456789012345.6, "123456789012346"},  // rounded to 15 digits, still fixed
+        {999999999999999.0, "999999999999999"},
+        {999999999999999.9, "1E15"},             // rounding carries into the 16th digit
+        {1e15, "1E15"},
+        {1.5e20, "1.5E20"},
+        {-1e100, "-1E100"},
+        {0.00001, "0.00001"},                    // smallest fixed magnitude
+        {0.0000123, "0.0000123"},
+        {0.000009999, "9.999E-6"},
+        {1.5e-6, "1.5E-6"},
+        {1.2345e-300, "1.2345E-300"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::GeneralNumberText(c.value), c.text) << c.text;
+}
+
+TEST(CsvName, ExtensionRules)
+{
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"data", "data.csv"},        {"data.csv", "data.csv"},       {"data.CSV", "data.CSV"},
+        {"data.Csv", "data.Csv"},    {"data.CSv", "data.CSv"},       {"data.cSV", "data.cSV"},
+        {"data.csV", "data.csV"},    {"data.CsV", "data.CsV"},
+        {"data.cSv", "data.cSv.csv"},  // the eighth case variant is not accepted
+        {"data.txt", "data.txt.csv"}, {"csv", "csv.csv"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::WithCsvExtension(c.chosen), c.written) << c.chosen;
+}
+
+TEST(MeasurementCsv, LinesAndFields)
+{
+    TempDir dir;
+    // SamplingNumber 0 ends with the header; 1000, from a damaged file, is cut to the 512
+    // samples the arrays hold.
+    const std::pair<int, std::size_t> cases[] = {{0, 0}, {3, 3}, {512, 512}, {1000, 512}, {65535, 512}};
+    for (const auto& [samplingNumber, sampleLines] : cases) {
+        SCOPED_TRACE(samplingNumber);
+        const auto m = Measurement(static_cast<std::uint16_t>(samplingNumber));
+        const fs::path path = dir.path / "m.csv";
+        files::WriteMeasurementCsv(path, *m);
+        const auto lines = CrLfLines(ReadText(path));
+        ASSERT_EQ(lines.size(), 28u + sampleLines);
+        EXPECT_EQ(lines[0], "Parameter");
+        EXPECT_EQ(lines[1], ",U1,220.100006103516,V,");
+        EXPECT_EQ(lines[2], ",U2,230.5,V,");
+        EXPECT_EQ(lines[3], ",U3,0,V,");
+        EXPECT_EQ(lines[4], ",I1,1.50000005305628E-6,A,");
+        EXPECT_EQ(lines[10], ",PF1,0.5,,");
+        EXPECT_EQ(lines[11], ",PF2,0,,");
+        EXPECT_EQ(lines[19], ",Frequency,50,HZ,");
+        EXPECT_EQ(lines[22], ",ReactivePower,0,VAR,");
+        EXPECT_EQ(lines[23], ",Time_Stamp,0,AH,");
+        EXPECT_EQ(lines[24], ",KWH,12345678,KWH,");
+        EXPECT_EQ(lines[25], ",Time,3600,S,");
+        EXPECT_EQ(lines[26], "Sampling points");
+        EXPECT_EQ(lines[27], files::kSampleTableHeader);
+        for (std::size_t k = 0; k < sampleLines; ++k) {
+            EXPECT_EQ(FieldCount(lines[28 + k]), 13u);
+            EXPECT_EQ(lines[28 + k].back(), ',');
+        }
+        if (sampleLines >= 3) {
+            // u1 -256 x 0.1f, i1 0 x 0.25, u2 0, i2 -32768 x 1, u3 32767 x 2, i3 0 x -0.5
+            EXPECT_EQ(lines[28], "0,-25.6000003814697,,0,,0,,-32768,,65534,,0,");
+            EXPECT_EQ(lines[29], "1,-25.5000003799796,,0.25,,0,,-32768,,65534,,-0.5,");
+        }
+    }
+}
+
+// The parameter labels and units, in order, as the export writes them.
+TEST(MeasurementCsv, ParameterLabelsAndUnits)
+{
+    TempDir dir;
+    const auto m = std::make_unique<SamplingDataType>();
+    files::WriteMeasurementCsv(dir.path / "z.csv", *m);
+    const auto lines = CrLfLines(ReadText(dir.path / "z.csv"));
+    const std::vector<std::string> expected = {
+        "Parameter",         ",U1,0,V,",         ",U2,0,V,",       ",U3,0,V,",
+        ",I1,0,A,",          ",I2,0,A,",         ",I3,0,A,",       ",POWER1,0,W,",
+        ",POWER2,0,W,",      ",POWER3,0,W,",     ",PF1,0,,",       ",PF2,0,,",
+        ",PF3,0,,",          ",u-THD1,0,,",      ",u-THD2,0,,",    ",u-THD3,0,,",
+        ",i-THD1,0,,",       ",i-THD2,0,,",      ",i-THD3,0,,",    ",Frequency,0,HZ,",
+        ",Power,0,W,",       ",ApparentPower,0,VA,", ",ReactivePower,0,VAR,", ",Time_Stamp,0,AH,",
+        ",KWH,0,KWH,",       ",Time,0,S,",       "Sampling points",
+        "N,CH1 Voltage(V),,CH1 Current(A),,CH2 Voltage(V),,CH2 Current(A),,CH3 Voltage(V),,CH3 Current(A)"};
+    EXPECT_EQ(lines, expected);
+}
+
+// In a locale with a decimal comma, numbers keep their point: a comma inside a number
+// would split it into two fields and shift every column after it.
+TEST(MeasurementCsv, CommaLocaleSplitsNoNumber)
+{
+    test_support::CommaLocale locale;
+    if (!locale.active())
+        GTEST_SKIP() << "no locale with a decimal comma available";
+    TempDir dir;
+    const auto m = Measurement(512);
+    files::WriteMeasurementCsv(dir.path / "m.csv", *m);
+    const auto lines = CrLfLines(ReadText(dir.path / "m.csv"));
+    ASSERT_EQ(lines.size(), 540u);
+    EXPECT_EQ(lines[1], ",U1,220.100006103516,V,");
+    for (std::size_t i = 28; i < lines.size(); ++i)
+        ASSERT_EQ(FieldCount(lines[i]), 13u) << lines[i];
+    EXPECT_EQ(lines[29], "1,-25.5000003799796,,0.25,,0,,-32768,,65534,,-0.5,");
+}
+
+TEST(MeasurementCsv, WriteErrorsAreReported)
+{
+    const auto m = Measurement(512);
+    // A full disk: the failure of a buffered write or of the close is thrown.
+    if (fs::exists("/dev/full")) {
+        EXPECT_THROW(files::WriteMeasurementCsv("/dev/full", *m), files::FileError);
+    }
+    TempDir dir;
+    try {
+        files::WriteMeasurementCsv((dir.path / "missing" / "m.csv").string(), *m);
+        ADD_FAILURE() << "no error for a folder that does not exist";
+    } catch (const files::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create"), std::string::npos) << e.what();
+    }
+}
+
+// The Measure page's button: dialog name memory, the extension and the overwrite question.
+TEST(CsvButton, NameMemoryAndOverwriteQuestion)
+{
+    TempDir dir;
+    const auto m = Measurement(4);
+    toolkit::ScriptedDialogs dialogs;
+    std::array<std::string, 51> dString{};
+    dString[18] = "File exists. Overwrite?";
+    dString[19] = "Confirm";
+    files::TCsvExport exporter(*m, dialogs, dString);
+    const std::string base = (dir.path / "data").string();
+
+    dialogs.saveNames = {base, std::nullopt, base + ".csv", base + ".csv"};
+    exporter.sSpeedButton19Click();  // writes data.csv
+    ASSERT_TRUE(fs::exists(base + ".csv"));
+    EXPECT_EQ(CrLfLines(ReadText(base + ".csv")).size(), 32u);
+    exporter.sSpeedButton19Click();  // cancelled
+    fs::resize_file(base + ".csv", 3);
+    exporter.sSpeedButton19Click();  // exists: No leaves it alone
+    EXPECT_EQ(fs::file_size(base + ".csv"), 3u);
+    dialogs.answers = {true};
+    exporter.sSpeedButton19Click();  // exists: Yes writes it again
+    EXPECT_EQ(CrLfLines(ReadText(base + ".csv")).size(), 32u);
+
+    const std::vector<std::string> initial = {"TestFile", base + ".csv", base + ".csv", base + ".csv"};
+    EXPECT_EQ(dialogs.saveInitialNames, initial);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, dString[18]);
+    EXPECT_EQ(dialogs.messages[0].caption, dString[19]);
+}
