@@ -1,11 +1,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "display/DisplayControl.h"
 #include "protocol/CommunicationData.h"
 #include "protocol/InstrumentSettings.h"
+#include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
 
 namespace analyzer {
@@ -15,6 +17,11 @@ using display::DisplayControlType;
 // The analyzer's process-wide records, under the names the rest of the program uses.
 // The program makes one; every test makes a fresh one.
 struct AnalyzerState {
+    AnalyzerState() = default;
+    // The recording buffers are the state's own: a copy would share them.
+    AnalyzerState(const AnalyzerState&) = delete;
+    AnalyzerState& operator=(const AnalyzerState&) = delete;
+
     protocol::SamplingDataType Sampling_Data{};
     protocol::CommunicationType Communication_data{};
     protocol::Instrument_SetDataType Instrument_SetData{};
@@ -31,15 +38,24 @@ struct AnalyzerState {
     std::uint8_t CommOpenEN = 0;
     std::uint8_t InstrumentAddress = 1;
 
+    // The waveform recording: the live one (RecordData), the file buffer (RecordDataTemp,
+    // its date-time plus a copy of the recording), the last header and packet as received.
+    // Both big buffers are allocated once with the state and zeroed.
+    std::unique_ptr<protocol::RecordDataType> RecordDataStorage = std::make_unique<protocol::RecordDataType>();
+    std::unique_ptr<protocol::RecordFileType> RecordDataTempStorage = std::make_unique<protocol::RecordFileType>();
+    protocol::RecordDataType& RecordData = *RecordDataStorage;
+    protocol::RecordFileType& RecordDataTemp = *RecordDataTempStorage;
+    protocol::RecordHeaderType RecordHeader{};
+    protocol::RecordInstrumentDataType RecordInstrumentData{};
+    // Transfer state: samples per signal asked for and received so far.
+    std::uint32_t Record_Length = 0;
+    std::uint32_t i_shift = 0;
     // 1 while a waveform recording is being received.
     std::uint8_t Record_RUN = 0;
 
     // Counters of the USB link supervision.
     std::int32_t UsbConnCounter = 0;
     std::int32_t UsbResetcount = 0;
-
-    // Start of the record-file time slot.
-    double RecordFileTime = 0;
 };
 
 } // namespace analyzer

@@ -6,7 +6,7 @@
 namespace analyzer {
 
 namespace {
-const std::set<std::string> kCommands = {"export", "harmonics", "measure", "render"};
+const std::set<std::string> kCommands = {"export", "harmonics", "measure", "record", "render"};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -61,10 +61,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 std::string UsageText()
 {
     return "Usage:\n"
-           "  power-analyzer [--port PORT] [--baud RATE] [FILE.kqm3]\n"
+           "  power-analyzer [--port PORT] [--baud RATE] [FILE.kqm3 | FILE.kqr3]\n"
            "      Opens the analyzer window. PORT is a COM number (such as 7) or a device\n"
            "      path (such as /dev/ttyUSB0); RATE is the line rate in baud. A measurement\n"
-           "      file given as the argument is shown at once.\n"
+           "      file or a record file given as the argument is shown at once.\n"
            "  power-analyzer harmonics FILE.kqm3\n"
            "      Prints the harmonic spectra of a measurement file as CSV.\n"
            "  power-analyzer measure --port PORT [--baud RATE] [--address A] [--count N]\n"
@@ -72,10 +72,18 @@ std::string UsageText()
            "      Measures N times (default 1) without a window, writes each measurement\n"
            "      file (PATH may hold {n}; default measurement-{n}.kqm3) and prints the\n"
            "      voltages, currents, total active power and frequency of each.\n"
+           "  power-analyzer record --port PORT [--baud RATE] [--points 8|16|32]\n"
+           "                        [--seconds 5|10|30|60|120] [--vrange I] [--irange I]\n"
+           "                        --out FILE.kqr3\n"
+           "      Records all six signals without a window and saves a record file; progress\n"
+           "      on stderr, Ctrl-C stops and keeps what arrived.\n"
            "  power-analyzer render FILE.kqm3 --out FILE.png [--size WxH] [--phase] [--page N]\n"
            "      Draws the live view of a measurement file into a PNG picture, no window.\n"
-           "  power-analyzer export FILE.kqm3 --out FILE.csv\n"
-           "      Writes the CSV export of a measurement file, as the CSV button does.\n"
+           "  power-analyzer render FILE.kqr3 --out FILE.png [--size WxH] [--start N]\n"
+           "                        [--zoom 64|128|256|512]\n"
+           "      Draws the record view of a record file into a PNG picture, no window.\n"
+           "  power-analyzer export FILE.kqm3|FILE.kqr3 --out FILE.csv\n"
+           "      Writes the CSV export of a measurement or record file, as the CSV buttons do.\n"
            "  power-analyzer --help | --version\n"
            "\n"
            "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";

@@ -5,15 +5,17 @@
 
 #include "files/CsvExport.h"
 #include "files/MeasurementFile.h"
+#include "files/RecordFile.h"
 
 namespace analyzer {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: power-analyzer export FILE.kqm3 --out FILE.csv\n"
-    "Writes the CSV export of a measurement file: the measured parameters and the six\n"
-    "sampled waveforms in volts and amperes, as the CSV button of the Measure page does.\n"
+    "usage: power-analyzer export FILE.kqm3|FILE.kqr3 --out FILE.csv\n"
+    "Writes the CSV export of a measurement file (the measured parameters and the six\n"
+    "sampled waveforms in volts and amperes, as the CSV button of the Measure page does)\n"
+    "or of a record file (every sample of the six signals, as the Record page's does).\n"
     "  --out FILE.csv  the file to write (created or replaced; the name is used as given)\n";
 
 struct ExportOptions {
@@ -43,8 +45,8 @@ bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std:
     }
     if (o.file.empty())
         problem = "expected a measurement file";
-    else if (!files::HasMeasurementExtension(o.file))
-        problem = "\"" + o.file + "\" is not a measurement file (.kqm3)";
+    else if (!files::HasMeasurementExtension(o.file) && !files::HasRecordExtension(o.file))
+        problem = "\"" + o.file + "\" is neither a measurement file (.kqm3) nor a record file (.kqr3)";
     else if (o.out.empty())
         problem = "--out FILE.csv is required";
     return problem.empty();
@@ -65,9 +67,15 @@ int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
     try {
-        auto data = std::make_unique<protocol::SamplingDataType>();
-        files::ReadMeasurementFile(o.file, *data);
-        files::WriteMeasurementCsv(o.out, *data);
+        if (files::HasRecordExtension(o.file)) {
+            auto file = std::make_unique<protocol::RecordFileType>();
+            files::ReadRecordFile(o.file, *file);
+            files::WriteRecordCsv(o.out, file->RecordData);
+        } else {
+            auto data = std::make_unique<protocol::SamplingDataType>();
+            files::ReadMeasurementFile(o.file, *data);
+            files::WriteMeasurementCsv(o.out, *data);
+        }
     } catch (const files::FileError& e) {
         err << "power-analyzer export: " << e.what() << "\n";
         return 1;

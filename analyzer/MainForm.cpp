@@ -17,7 +17,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, state.Communication_data),
       sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
-      Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 150, false),
+      Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 10, false),
       Continuous_Read_Timer(loop, 200, false), ReReadTimer(loop, 2000, false),
       Vexlo_Connection_Timer1(loop, 5000, true),
       Frame_Options_Timer1(loop, UsbSupervisor::kIntervalMs, true),
@@ -25,7 +25,12 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                  [this] { Timer_UpdataDisplay.setEnabled(true); }),
       MeasurementFile(state.Sampling_Data, dialogs, state.dString,
                       [this] { Timer_UpdataDisplay.setEnabled(true); }),
-      CsvExport(state.Sampling_Data, dialogs, state.dString), state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
+      Frame_Record(state.DisplayControl, state.RecordData, state.RecordDataTemp.data, sStatusBar1, loop,
+                   [this] { Timer_Updata_Record_Display.setEnabled(true); }),
+      RecordFile(state.RecordData, state.RecordDataTemp, Frame_Record.sScrollBar1, dialogs, state.dString,
+                 [this] { Timer_Updata_Record_Display.setEnabled(true); }),
+      CsvExport(state.Sampling_Data, state.RecordData, dialogs, state.dString), state_(state), commOutput_(Comm1),
+      loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
     // lines low until a port is opened for the instrument.
@@ -45,6 +50,18 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
         button->setEnabled(spec.enabled);
         buttons_[spec.number] = std::move(button);
     }
+    Recording = std::make_unique<RecordingTransfer>(
+        state,
+        RecordingControls{sComboBox1, sComboBox2, sComboBox3, sComboBox4, SpeedButton(6), SpeedButton(4),
+                          SpeedButton(8), SpeedButton(10), sProgressBar1, sStatusBar1, Frame_Record.sScrollBar1,
+                          Frame_Options_Timer1, Vexlo_Connection_Timer1, Timer_Updata_Record_Display},
+        Link, loop);
+    Dispatcher.RecordingHeaderReceived = [this](std::span<const std::uint8_t> reply) {
+        Recording->RecordingHeaderReceived(reply);
+    };
+    Dispatcher.RecordingPacketReceived = [this](std::span<const std::uint8_t> reply) {
+        Recording->RecordingPacketReceived(reply);
+    };
     wireRibbon();
 
     sComboBox1.setItems({"8   Point", "16 Point", "32 Point"});
@@ -89,6 +106,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     Frame_Test.Instrument_SetData = &state.Instrument_SetData;
     Initialize_Test_Form = [this] { Frame_Test.Initialize_Test_Form(); };
     RefreshLiveView = [this] { Frame_Test.Refresh(); };
+    RefreshRecordView = [this] { Frame_Record.Redraw(); };
 }
 
 TForm1::~TForm1() = default;
@@ -132,6 +150,13 @@ void TForm1::wireRibbon()
     SpeedButton(22).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
     SpeedButton(21).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
     SpeedButton(19).OnClick = [this] { CsvExport.sSpeedButton19Click(); };
+    SpeedButton(18).OnClick = [this] { CsvExport.sSpeedButton18Click(); };
+    // The Record page: start and stop recording, open and save a record file, zoom.
+    SpeedButton(10).OnClick = [this] { Recording->sSpeedButton10Click(); };
+    SpeedButton(24).OnClick = [this] { Recording->sSpeedButton24Click(); };
+    SpeedButton(11).OnClick = [this] { RecordFile.sSpeedButton11Click(); };
+    SpeedButton(16).OnClick = [this] { RecordFile.sSpeedButton16Click(); };
+    SpeedButton(25).OnClick = [this] { sSpeedButton25Click(); };
     // The calibration window is shown without being modal.
     SpeedButton(5).OnClick = [this] { Form2.setVisible(true); };
 }
@@ -148,6 +173,21 @@ void TForm1::OpenInstrumentPort()
     Link.InstrumentAddress = state_.InstrumentAddress;
     Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::Settings,
                                protocol::reg::SettingsCount);
+}
+
+void TForm1::sSpeedButton25Click()
+{
+    auto& r = state_.RecordData;
+    r.Display_Number = display::NextRecordZoom(r.Display_Number);
+    Timer_Updata_Record_Display.setEnabled(true);
+}
+
+void TForm1::OpenCommandLineFiles(const std::vector<std::string>& arguments)
+{
+    if (files::HasRecordExtension(files::CommandLineFileName(arguments)))
+        RecordFile.Open(files::CommandLineFileName(arguments));
+    else
+        MeasurementFile.OpenCommandLineFile(arguments);
 }
 
 void TForm1::SetClientSize(int width, int height)
@@ -244,8 +284,8 @@ void TForm1::Initialize_Variable()
     dc.Font5 = 14;
     dc.Font6 = 16;
 
-    RecordView = RecordSwitches{};
-    RecordView.Display_Number = 64;
+    Frame_Record.Switches = display::RecordWaveSwitches{};
+    s.RecordData.Display_Number = 64;
 
     dc.Page_0_Second_level = 1;
     dc.Page_1_Second_level = 0;
@@ -254,7 +294,7 @@ void TForm1::Initialize_Variable()
     sPageControl2.setActivePage(PageMeasure);
     Feed();
 
-    s.RecordFileTime = loop_.now();
+    s.RecordDataTemp.data = loop_.now();
 
     s.Communication_data.Error_Count = 0;
     s.DisplayMode = 0;

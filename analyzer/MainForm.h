@@ -10,9 +10,12 @@
 #include "analyzer/RequestScheduler.h"
 #include "analyzer/Ribbon.h"
 #include "analyzer/UsbSupervisor.h"
+#include "analyzer/acquisition/RecordingTransfer.h"
 #include "display/LiveView.h"
+#include "display/RecordView.h"
 #include "files/CsvExport.h"
 #include "files/MeasurementFile.h"
+#include "files/RecordFile.h"
 #include "protocol/Frames.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
@@ -116,8 +119,6 @@ public:
     // of the Measure page; both request their redraw through Timer_UpdataDisplay.
     display::TFrame_Test Frame_Test;
     files::TMeasurementFile MeasurementFile;
-    // The CSV exports of the Measure and Record pages.
-    files::TCsvExport CsvExport;
     // Comm1's receive event.
     void Comm1ReceiveData(serial::TComm& Sender) { Dispatcher.Comm1ReceiveData(Sender); }
 
@@ -135,13 +136,18 @@ public:
     // Sends the link-release read (register 30000, 1 register) on the port in use.
     std::function<void()> SendLinkRelease;
 
-    // Record view trace switches and zoom (samples on screen).
-    struct RecordSwitches {
-        int Record_WAVE_U1_Index = 1, Record_WAVE_U2_Index = 1, Record_WAVE_U3_Index = 1;
-        int Record_WAVE_I1_Index = 1, Record_WAVE_I2_Index = 1, Record_WAVE_I3_Index = 1;
-        int Record_WAVE_ALL_Index = 1;
-        int Display_Number = 64;
-    } RecordView;
+    // The Record page: the record view (redrawn through Timer_Updata_Record_Display), the
+    // record file commands and the recording transfer.
+    display::TFrame_Record Frame_Record;
+    files::TRecordFile RecordFile;
+    std::unique_ptr<RecordingTransfer> Recording;
+    // The CSV exports of the Measure and Record pages.
+    files::TCsvExport CsvExport;
+    // The zoom button of the Record page: steps the record view's samples per window.
+    void sSpeedButton25Click();
+    // Start-up: opens the file named by the first argument: a record file (.kqr3) into
+    // the record view, a measurement file (.kqm3) into the live view.
+    void OpenCommandLineFiles(const std::vector<std::string>& arguments);
 
 private:
     void wireRibbon();

@@ -5,8 +5,11 @@
 #include <optional>
 #include <ostream>
 
+#include "display/RecordView.h"
 #include "files/MeasurementFile.h"
+#include "files/RecordFile.h"
 #include "toolkit/Controls.h"
+#include "toolkit/VirtualEventLoop.h"
 
 namespace analyzer {
 
@@ -19,7 +22,14 @@ constexpr const char* kUsage =
     "  --out FILE.png  the picture to write\n"
     "  --size WxH      size of the live view in pixels (default 1024x768; 200 to 8000 each)\n"
     "  --phase         the phase diagram in place of the waveform (not for 1P2W wiring)\n"
-    "  --page N        harmonic page 0 to 11: 0 U1 Wave, 1 U1 Report, 2 I1 Wave, ...\n";
+    "  --page N        harmonic page 0 to 11: 0 U1 Wave, 1 U1 Report, 2 I1 Wave, ...\n"
+    "\n"
+    "usage: power-analyzer render FILE.kqr3 --out FILE.png [--size WxH] [--start N]\n"
+    "                             [--zoom 64|128|256|512]\n"
+    "Draws the record view of a record file (its traces, grid, time labels and legend, without\n"
+    "the cursor) into a PNG picture. By default the window saved in the file is drawn.\n"
+    "  --start N       first sample of the window (held at the recording's length)\n"
+    "  --zoom N        samples per window: 64, 128, 256 or 512\n";
 
 constexpr int kMinSide = 200;
 constexpr int kMaxSide = 8000;
@@ -40,6 +50,9 @@ struct RenderOptions {
     int height = 768;
     bool phase = false;
     int page = 0;
+    bool pageGiven = false;
+    std::optional<std::uint32_t> start;
+    std::optional<std::uint16_t> zoom;
 };
 
 // Fills `o` from the arguments; false with the reason in `problem` on a usage error.
@@ -47,7 +60,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool takesValue = a == "--out" || a == "--size" || a == "--page";
+        const bool takesValue = a == "--out" || a == "--size" || a == "--page" || a == "--start" || a == "--zoom";
         if (takesValue && i + 1 >= args.size()) {
             problem = a + " needs a value";
             return false;
@@ -73,6 +86,23 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
                 return false;
             }
             o.page = *n;
+            o.pageGiven = true;
+        } else if (a == "--start") {
+            const std::string& v = args[++i];
+            std::uint32_t n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || end != v.data() + v.size()) {
+                problem = "--start needs a sample number (0 or more), not \"" + v + "\"";
+                return false;
+            }
+            o.start = n;
+        } else if (a == "--zoom") {
+            const auto n = WholeNumber(args[++i]);
+            if (!n || (*n != 64 && *n != 128 && *n != 256 && *n != 512)) {
+                problem = "--zoom needs 64, 128, 256 or 512 samples, not \"" + args[i] + "\"";
+                return false;
+            }
+            o.zoom = static_cast<std::uint16_t>(*n);
         } else if (a == "--phase") {
             o.phase = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -85,10 +115,15 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             return false;
         }
     }
+    const bool record = files::HasRecordExtension(o.file);
     if (o.file.empty())
-        problem = "expected a measurement file";
+        problem = "expected a measurement or record file";
     else if (o.out.empty())
         problem = "--out FILE.png is required";
+    else if (record && (o.phase || o.pageGiven))
+        problem = "--phase and --page are for measurement files (.kqm3)";
+    else if (!record && (o.start || o.zoom))
+        problem = "--start and --zoom are for record files (.kqr3)";
     return problem.empty();
 }
 
@@ -143,6 +178,23 @@ std::unique_ptr<display::Canvas> RenderLiveView(const protocol::SamplingDataType
     return picture;
 }
 
+std::unique_ptr<display::Canvas> RenderRecordView(protocol::RecordFileType& file,
+                                                  const display::DisplayControlType& DisplayControl,
+                                                  int width, int height,
+                                                  const display::TFrame_Test::SurfaceFactory& makeSurface)
+{
+    display::DisplayControlType dc = DisplayControl;
+    toolkit::StatusBar status("sStatusBar1", {100, 120, 220, 250, 100});
+    toolkit::VirtualEventLoop loop;
+    display::TFrame_Record frame(dc, file.RecordData, file.data, status, loop, {});
+    frame.SetFrameSize(width, height + display::TFrame_Record::kScrollBarHeight);
+    frame.CreateSurface(width, height, makeSurface);
+    frame.Redraw();
+    auto picture = makeSurface(width, height);
+    frame.Paint(*picture);
+    return picture;
+}
+
 int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const RenderBackend& backend)
 {
@@ -155,6 +207,28 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (!ParseArguments(args, o, problem)) {
         err << "power-analyzer render: " << problem << "\n" << kUsage;
         return 2;
+    }
+
+    if (files::HasRecordExtension(o.file)) {
+        auto file = std::make_unique<protocol::RecordFileType>();
+        try {
+            files::ReadRecordFile(o.file, *file);
+        } catch (const files::FileError& e) {
+            err << "power-analyzer render: " << e.what() << "\n";
+            return 1;
+        }
+        if (o.start)
+            file->RecordData.Point_Start = *o.start;
+        if (o.zoom)
+            file->RecordData.Display_Number = *o.zoom;
+        display::DisplayControlType dc;
+        ApplyDefaultViewColours(dc);
+        const auto picture = RenderRecordView(*file, dc, o.width, o.height, backend.makeSurface);
+        if (!backend.savePng(*picture, o.out)) {
+            err << "power-analyzer render: cannot write the picture \"" << o.out << "\"\n";
+            return 1;
+        }
+        return 0;
     }
 
     auto data = std::make_unique<protocol::SamplingDataType>();

@@ -6,6 +6,7 @@
 
 #include "display/DisplayControl.h"
 #include "display/LiveView.h"
+#include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
 
 namespace analyzer {
@@ -31,6 +32,14 @@ std::unique_ptr<display::Canvas> RenderLiveView(const protocol::SamplingDataType
                                                 int width, int height,
                                                 const display::TFrame_Test::SurfaceFactory& makeSurface);
 
+// Draws the record view of a record file, `width` x `height` pixels of its paint box, at the
+// window (Point_Start, Display_Number) the file holds, without the cursor.
+std::unique_ptr<display::Canvas> RenderRecordView(protocol::RecordFileType& file,
+                                                  const display::DisplayControlType& DisplayControl,
+                                                  int width, int height,
+                                                  const display::TFrame_Test::SurfaceFactory& makeSurface);
+
+// power-analyzer render FILE.kqr3 --out FILE.png [--size WxH] [--start N] [--zoom N]
 // power-analyzer render FILE.kqm3 --out FILE.png [--size WxH] [--phase] [--page N]
 // Exit status: 0 written, 1 the file could not be read or the picture not written,
 // 2 a usage error.

@@ -12,6 +12,7 @@
 #include "analyzer/ExportCommand.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/MeasureCommand.h"
+#include "analyzer/RecordCommand.h"
 #include "analyzer/RenderCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
@@ -141,8 +142,8 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     dialogs.setParent(&window);
     analyzer::qt::BuildOptionsFrame(window.frameWidget(form.Frame_Options.name()), options.Frame_Options);
 
-    // The last step of start-up opens a measurement file named by the first argument.
-    form.OpenCommandLineFile = [&form, &cl] { form.MeasurementFile.OpenCommandLineFile(cl.arguments); };
+    // The last step of start-up opens a measurement or record file named by the first argument.
+    form.OpenCommandLineFile = [&form, &cl] { form.OpenCommandLineFiles(cl.arguments); };
 
     toolkit::qt::RunGuarded([&form] { form.FormCreate(); });
     window.centerOnScreen();
@@ -173,6 +174,8 @@ int main(int argc, char** argv)
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "export")
             return analyzer::RunExportCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "record")
+            return analyzer::RunRecordCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "harmonics")
             return analysis::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";

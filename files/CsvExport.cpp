@@ -109,6 +109,22 @@ void WriteMeasurementCsv(const std::string& path, const protocol::SamplingDataTy
     file.Close();
 }
 
+std::size_t RecordSampleCount(const protocol::RecordDataType& data)
+{
+    return std::min<std::size_t>(data.Total_Record_quantity, protocol::kRecordSamples);
+}
+
+void WriteRecordCsv(const std::string& path, const protocol::RecordDataType& data)
+{
+    TextFileWriter file(path);
+    const SampleColumns columns{
+        {data.U1_Sampling, data.I1_Sampling, data.U2_Sampling, data.I2_Sampling, data.U3_Sampling,
+         data.I3_Sampling},
+        {data.U1Gene, data.I1Gene, data.U2Gene, data.I2Gene, data.U3Gene, data.I3Gene}};
+    WriteSampleTable(file, columns, RecordSampleCount(data));
+    file.Close();
+}
+
 std::optional<std::string> ChooseCsvName(FileDialogState& dialog, toolkit::Dialogs& dialogs,
                                          const std::array<std::string, 51>& dString)
 {
@@ -122,9 +138,10 @@ std::optional<std::string> ChooseCsvName(FileDialogState& dialog, toolkit::Dialo
     return name;
 }
 
-TCsvExport::TCsvExport(const protocol::SamplingDataType& Sampling_Data, toolkit::Dialogs& dialogs,
+TCsvExport::TCsvExport(const protocol::SamplingDataType& Sampling_Data,
+                       const protocol::RecordDataType& RecordData, toolkit::Dialogs& dialogs,
                        const std::array<std::string, 51>& dString)
-    : Sampling_Data_(Sampling_Data), dialogs_(dialogs), dString_(dString)
+    : Sampling_Data_(Sampling_Data), RecordData_(RecordData), dialogs_(dialogs), dString_(dString)
 {
 }
 
@@ -132,6 +149,12 @@ void TCsvExport::sSpeedButton19Click()
 {
     if (const auto name = ChooseCsvName(SaveDialog2, dialogs_, dString_))
         WriteMeasurementCsv(*name, Sampling_Data_);
+}
+
+void TCsvExport::sSpeedButton18Click()
+{
+    if (const auto name = ChooseCsvName(SaveDialog3, dialogs_, dString_))
+        WriteRecordCsv(*name, RecordData_);
 }
 
 } // namespace files

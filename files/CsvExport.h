@@ -8,6 +8,7 @@
 
 #include "files/MeasurementFile.h"
 #include "files/TextFileWriter.h"
+#include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
 #include "toolkit/Dialogs.h"
 
@@ -48,6 +49,15 @@ std::size_t MeasurementSampleCount(const protocol::SamplingDataType& data);
 // lines written so far stay).
 void WriteMeasurementCsv(const std::string& path, const protocol::SamplingDataType& data);
 
+// Samples per signal a recording's table holds: Total_Record_quantity, cut to the
+// 576001 the arrays hold (a larger count comes only from a damaged file).
+std::size_t RecordSampleCount(const protocol::RecordDataType& data);
+
+// The record export: the sample table of every sample of the recording in volts and
+// amperes; with no samples the header alone. The record view's window, zoom and shown
+// traces play no part. Throws FileError as the measurement export does.
+void WriteRecordCsv(const std::string& path, const protocol::RecordDataType& data);
+
 // Asks for the export's file name: the save dialog starts with the dialog's last name,
 // ".csv" is appended when the chosen name has none of the accepted spellings (and the
 // dialog keeps the longer name), and an existing file is overwritten only after Yes to
@@ -60,16 +70,20 @@ std::optional<std::string> ChooseCsvName(FileDialogState& dialog, toolkit::Dialo
 // successful export shows no message.
 class TCsvExport {
 public:
-    TCsvExport(const protocol::SamplingDataType& Sampling_Data, toolkit::Dialogs& dialogs,
-               const std::array<std::string, 51>& dString);
+    TCsvExport(const protocol::SamplingDataType& Sampling_Data, const protocol::RecordDataType& RecordData,
+               toolkit::Dialogs& dialogs, const std::array<std::string, 51>& dString);
 
     FileDialogState SaveDialog2{"TestFile", "CSV File(.csv)|*.csv"};
+    FileDialogState SaveDialog3{"RecordFile", "CSV File(.csv)|*.csv"};
 
     // Measure page: the parameters and the sample table of Sampling_Data.
     void sSpeedButton19Click();
+    // Record page: every sample of RecordData.
+    void sSpeedButton18Click();
 
 private:
     const protocol::SamplingDataType& Sampling_Data_;
+    const protocol::RecordDataType& RecordData_;
     toolkit::Dialogs& dialogs_;
     const std::array<std::string, 51>& dString_;
 };

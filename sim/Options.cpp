@@ -81,6 +81,7 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
     const std::map<std::string, Setter> valued = {
         {"--link", [&](const std::string& v) { o.link = v; return !v.empty(); }},
         {"--log", [&](const std::string& v) { o.logPath = v; return !v.empty(); }},
+        {"--sent-log", [&](const std::string& v) { o.sentLogPath = v; return !v.empty(); }},
         {"--register", [&](const std::string& v) { return count(o.registerAs, 255)(v) && o.registerAs > 0; }},
         {"--baud", [&](const std::string& v) { return count(o.instrument.baud, 4000000)(v) && o.instrument.baud >= 50; }},
         {"--address", [&](const std::string& v) { return count(address, 247)(v) && address > 0; }},
@@ -162,6 +163,10 @@ Line:
                        address 0 is answered only when the line is set to RATE
   --log FILE           log every request, what it was and what was sent
                        ("-" for standard error)
+  --sent-log FILE      append the 6152 data bytes of every recording packet sent
+                       unharmed to FILE (packet number, time stamp, then 512
+                       samples of U1, I1, U2, I2, U3, I3), to compare a recording
+                       sample for sample
   --register N         list the simulator as COMN, the instrument's USB serial
                        port (product code 5753), in the analyzer's port search:
                        a registration file in $XDG_RUNTIME_DIR/power-analyzer/

@@ -13,6 +13,7 @@ struct SimOptions {
     bool version = false;
     std::string link;    // symbolic link to the pseudo-terminal
     std::string logPath; // "-" for standard error
+    std::string sentLogPath; // data bytes of every recording packet sent whole
     unsigned registerAs = 0; // COM number to register as the instrument's USB port; 0: none
     bool bus = false;
     bool busFixed = false;

@@ -163,7 +163,13 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
             // the frame's own CRC), so a client's copy can be checked against what was sent.
             const unsigned dataCrc =
                 p.bytes.size() >= 5 ? protocol::GetCRC(p.bytes.data() + 3, p.bytes.size() - 5) : 0;
+            const bool packet = p.kind == ReplyKind::RecordingPacket && p.bytes.size() >= 5;
+            const Bytes data = packet && config_.sentLog ? Bytes(p.bytes.begin() + 3, p.bytes.end() - 2) : Bytes();
             const auto outcome = faults.Apply(p.bytes);
+            if (!data.empty() && outcome == FaultInjector::Outcome::Sent) {
+                std::fwrite(data.data(), 1, data.size(), config_.sentLog);
+                std::fflush(config_.sentLog);
+            }
             if (outcome == FaultInjector::Outcome::Dropped) {
                 Log("[%9.3f] tx %zu bytes, data crc %04X: dropped (fault injection)", now, p.bytes.size(), dataCrc);
                 continue;

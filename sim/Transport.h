@@ -18,6 +18,7 @@ struct TransportConfig {
     double unplugAfter = 0;
     double unplugFor = 2;
     double silenceSeconds = 0.03; // ends an unfinished request
+    std::FILE* sentLog = nullptr;  // receives the data bytes of recording packets sent whole
 };
 
 // Runs a device model on a pseudo-terminal: cuts requests out of the line,

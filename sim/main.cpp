@@ -61,6 +61,15 @@ int main(int argc, char** argv)
         }
     }
 
+    std::FILE* sentLog = nullptr;
+    if (!options.sentLogPath.empty()) {
+        sentLog = std::fopen(options.sentLogPath.c_str(), "ab");
+        if (!sentLog) {
+            std::perror(("instrument-sim: " + options.sentLogPath).c_str());
+            return 1;
+        }
+    }
+
     std::unique_ptr<sim::SlaveModel> model;
     if (options.bus) {
         sim::BusConfig bus;
@@ -81,6 +90,7 @@ int main(int argc, char** argv)
     transport.packetGapMs = options.packetGapMs;
     transport.unplugAfter = options.unplugAfter;
     transport.unplugFor = options.unplugFor;
+    transport.sentLog = sentLog;
 
     // The registration names the link when there is one (it survives an unplug),
     // else the pseudo-terminal, re-registered whenever it comes back.
@@ -123,5 +133,7 @@ int main(int argc, char** argv)
         serial::UnregisterPort(registry, registration);
     if (log && log != stderr)
         std::fclose(log);
+    if (sentLog)
+        std::fclose(sentLog);
     return code;
 }

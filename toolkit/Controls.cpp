@@ -1,5 +1,7 @@
 #include "toolkit/Controls.h"
 
+#include <algorithm>
+
 namespace toolkit {
 
 void Control::changed()
@@ -189,22 +191,25 @@ void ProgressBar::setPosition(int v)
 void ScrollBar::setRange(int min, int max)
 {
     min_ = min;
-    max_ = max;
+    max_ = std::max(min, max);
     changed();
+    setPosition(position_);
 }
 
 void ScrollBar::setPosition(int v)
 {
+    // Like a native scroll bar: the position stays within the range, and every change,
+    // the program's own included, is reported.
+    v = std::clamp(v, min_, max_);
+    if (v == position_)
+        return;
     position_ = v;
     changed();
-}
-
-void ScrollBar::userSetPosition(int v)
-{
-    setPosition(v);
     if (OnChange)
         OnChange();
 }
+
+void ScrollBar::userSetPosition(int v) { setPosition(v); }
 
 void PageControl::setTabs(const std::vector<std::string>& tabs)
 {

@@ -142,6 +142,9 @@ private:
     int position_ = 0;
 };
 
+// A scroll bar keeps its position within min..max and runs OnChange after every change
+// of the position, whether the user or the program moved it (a new range that cuts the
+// position off moves it too).
 class ScrollBar : public Control {
 public:
     using Control::Control;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "analyzer/qt/LiveViewWidgets.h"
+#include "analyzer/qt/RecordViewWidgets.h"
 #include "analyzer/qt/RibbonIcons.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Widgets.h"
@@ -185,7 +186,23 @@ QWidget* MainWindow::buildClientArea()
                                         ScreenSurfaceFactory(ratio));
         form_.Timer_UpdataDisplay.setEnabled(true);
     };
-    form_.CreateSurfaces = [this, makeSurfaces] { makeSurfaces(devicePixelRatioF()); };
+    // The record view's surface, screen sized, at the screen's pixel ratio as well.
+    auto recordRatio = std::make_shared<double>(0.0);
+    auto makeRecordSurface = [this, recordRatio](double ratio) {
+        if (ratio == *recordRatio && form_.Frame_Record.HasSurface())
+            return;
+        *recordRatio = ratio;
+        const QSize screenSize = screen() ? screen()->size() : QSize(1920, 1080);
+        form_.Frame_Record.CreateSurface(screenSize.width(), screenSize.height(), ScreenSurfaceFactory(ratio));
+        form_.Timer_Updata_Record_Display.setEnabled(true);
+    };
+    form_.CreateSurfaces = [this, makeSurfaces, makeRecordSurface] {
+        makeSurfaces(devicePixelRatioF());
+        makeRecordSurface(devicePixelRatioF());
+    };
+    BuildRecordView(
+        frames_.at(form_.Frame_Record1.name()), form_.Frame_Record,
+        [this] { form_.Timer_Updata_Record_Display.setEnabled(true); }, makeRecordSurface);
     BuildLiveView(
         frames_.at(form_.Frame_Test1.name()), form_.Frame_Test,
         [this] {

@@ -176,8 +176,9 @@ TEST(MainForm, ResizeRequestsOneMergedRedrawOfEachView)
     int live = 0, record = 0;
     f.form.RefreshLiveView = [&] { ++live; };
     f.form.RefreshRecordView = [&] { ++record; };
+    // Within the record view's 10 ms and the live view's 150 ms.
     f.form.FormResize();
-    f.loop.advance(100);
+    f.loop.advance(5);
     f.form.FormResize();
     f.loop.advance(1000);
     EXPECT_EQ(live, 1);

@@ -2,16 +2,19 @@
 // reports failures through its exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/CsvExport.h"
+#include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
 #include "tests/ProgramDir.h"
 
@@ -57,6 +60,18 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         m.u1_Sampling[i] = static_cast<std::int16_t>(i % 2 ? 100 : -100);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(&m), sizeof m);
     const std::string missing = (dir / "missing.kqm3").string();
+    const fs::path record = dir / "r.kqr3";
+    {
+        auto r = std::make_unique<protocol::RecordFileType>();
+        r->RecordData.Total_Record_quantity = 4096;
+        r->RecordData.Sampling_Rate = 1.0f / 800;
+        r->RecordData.Display_Number = 64;
+        r->RecordData.U1Gene = 1.0f;
+        for (int i = 0; i < 4096; ++i)
+            r->RecordData.U1_Sampling[i] = static_cast<std::int16_t>(i % 16 < 8 ? 100 : -100);
+        std::ofstream(record, std::ios::binary).write(reinterpret_cast<const char*>(r.get()), sizeof *r);
+    }
+    const std::string png = "'" + (dir / "r.png").string() + "'";
 
     struct Case {
         std::string args;
@@ -73,8 +88,17 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"export '" + missing + "' --out '" + (dir / "y.csv").string() + "'", 1, "missing.kqm3"},
         {"export '" + file.string() + "' --out '" + (dir / "no" / "y.csv").string() + "'", 1, "Cannot create"},
         {"export '" + file.string() + "'", 2, "--out"},
+        {"export '" + record.string() + "' --out '" + (dir / "r.csv").string() + "'", 0, ""},
+        {"export '" + (dir / "x.png").string() + "' --out '" + (dir / "z.csv").string() + "'", 2, ".kqr3"},
         {"export --help", 0, "usage: power-analyzer export"},
         {"measure", 2, "--port"},
+        {"render '" + record.string() + "' --out " + png + " --start 1000 --zoom 512", 0, ""},
+        {"render '" + record.string() + "' --out " + png + " --zoom 100", 2, "--zoom"},
+        {"render '" + record.string() + "' --out " + png + " --phase", 2, "--phase"},
+        {"record --help", 0, "--seconds 5|10|30|60|120"},
+        {"record --port 7", 2, "--out"},
+        {"record --port 7 --points 12 --out x.kqr3", 2, "--points"},
+        {"record --port '" + (dir / "no-such-port").string() + "' --out x.kqr3", 1, "cannot open"},
         {"--baud fast", 2, "--baud"},
     };
     for (const auto& c : cases) {
@@ -87,5 +111,10 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
     files::WriteMeasurementCsv((dir / "button.csv").string(), m);
     std::ifstream a(dir / "x.csv", std::ios::binary), b(dir / "button.csv", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    std::ifstream recordCsv(dir / "r.csv", std::ios::binary);
+    const std::string recordText(std::istreambuf_iterator<char>(recordCsv), {});
+    EXPECT_EQ(std::count(recordText.begin(), recordText.end(), '\n'), 4097);
+    EXPECT_NE(recordText.find("\r\n8,-100,,0,,0,,0,,0,,0,\r\n"), std::string::npos);
+    EXPECT_GT(fs::file_size(dir / "r.png"), 1000u);
     fs::remove_all(dir);
 }

@@ -241,7 +241,8 @@ TEST(CsvButton, NameMemoryAndOverwriteQuestion)
     std::array<std::string, 51> dString{};
     dString[18] = "File exists. Overwrite?";
     dString[19] = "Confirm";
-    files::TCsvExport exporter(*m, dialogs, dString);
+    const auto record = std::make_unique<protocol::RecordDataType>();
+    files::TCsvExport exporter(*m, *record, dialogs, dString);
     const std::string base = (dir.path / "data").string();
 
     dialogs.saveNames = {base, std::nullopt, base + ".csv", base + ".csv"};
@@ -261,4 +262,62 @@ TEST(CsvButton, NameMemoryAndOverwriteQuestion)
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0].text, dString[18]);
     EXPECT_EQ(dialogs.messages[0].caption, dString[19]);
+}
+
+TEST(RecordCsv, EverySampleAndNothingElse)
+{
+    TempDir dir;
+    auto r = std::make_unique<protocol::RecordDataType>();
+    r->U1Gene = 0.1f;
+    r->I1Gene = 0.01f;
+    r->U2Gene = r->I2Gene = r->U3Gene = r->I3Gene = 1.0f;
+    r->Point_Start = 100;  // the view's window plays no part
+    r->Display_Number = 64;
+    for (std::uint32_t k = 0; k < protocol::kRecordSamples; ++k) {
+        r->U1_Sampling[k] = static_cast<std::int16_t>(k % 1000);
+        r->I3_Sampling[k] = -1;
+    }
+    // 0 gives the header alone.
+    for (const std::uint32_t total : {0u, 512u}) {
+        SCOPED_TRACE(total);
+        r->Total_Record_quantity = total;
+        files::WriteRecordCsv((dir.path / "r.csv").string(), *r);
+        const auto lines = CrLfLines(ReadText(dir.path / "r.csv"));
+        ASSERT_EQ(lines.size(), total + 1);
+        EXPECT_EQ(lines[0], files::kSampleTableHeader);
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            EXPECT_EQ(FieldCount(lines[k]), 13u) << lines[k];
+            EXPECT_EQ(lines[k].back(), ',');
+        }
+        if (total == 512) {
+            EXPECT_EQ(lines[1], "0,0,,0,,0,,0,,0,,-1,");
+            EXPECT_EQ(lines[4], "3,0.300000004470348,,0,,0,,0,,0,,-1,");
+            EXPECT_EQ(lines[512], "511,51.1000007614493,,0,,0,,0,,0,,-1,");
+        }
+    }
+    // A count past the arrays (a damaged file) is cut to the 576001 samples they hold.
+    r->Total_Record_quantity = 0xFFFFFFFFu;
+    files::WriteRecordCsv((dir.path / "r.csv").string(), *r);
+    const std::string text = ReadText(dir.path / "r.csv");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 576002);
+    const std::string last = "\r\n576000,0,,0,,0,,0,,0,,-1,\r\n";
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+TEST(CsvButton, RecordPageStartsWithRecordFile)
+{
+    TempDir dir;
+    const auto m = Measurement(0);
+    auto record = std::make_unique<protocol::RecordDataType>();
+    record->Total_Record_quantity = 3;
+    toolkit::ScriptedDialogs dialogs;
+    std::array<std::string, 51> dString{};
+    files::TCsvExport exporter(*m, *record, dialogs, dString);
+    const std::string name = (dir.path / "rec.CSV").string();
+    dialogs.saveNames = {name, std::nullopt};
+    exporter.sSpeedButton18Click();
+    exporter.sSpeedButton18Click();
+    EXPECT_EQ(CrLfLines(ReadText(name)).size(), 4u);
+    EXPECT_EQ(dialogs.saveInitialNames, (std::vector<std::string>{"RecordFile", name}));
 }

@@ -1,0 +1,219 @@
+// power-analyzer record against the real instrument-sim over a pseudo-terminal: the
+// saved samples against what the simulator says it sent, a damaged packet, and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analyzer/RealTimeLoop.h"
+#include "analyzer/RecordCommand.h"
+#include "protocol/RecordingRecords.h"
+#include "tests/ProgramDir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test_support::BinDir;
+
+// Starts a program with its standard output and error in files; waits for it or stops it.
+class Process {
+public:
+    Process(std::vector<std::string> args, const fs::path& out, const fs::path& err)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        started = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~Process()
+    {
+        if (started && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void signal(int sig) const { kill(pid_, sig); }
+    // The exit status, or -1 when it did not end within the limit.
+    int wait(std::chrono::seconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                waited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    bool started = false;
+
+private:
+    pid_t pid_ = 0;
+    bool waited_ = false;
+};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// instrument-sim on a link in a folder of its own, logging every packet it sent whole.
+struct Simulator {
+    fs::path dir, link, sent, log;
+    std::unique_ptr<Process> process;
+
+    explicit Simulator(std::vector<std::string> options)
+    {
+        std::string templ = (fs::temp_directory_path() / "pa-record-XXXXXX").string();
+        dir = mkdtemp(templ.data());
+        link = dir / "instrument";
+        sent = dir / "sent.bin";
+        log = dir / "sim.log";
+        std::vector<std::string> args = {(BinDir() / "instrument-sim").string(), "--link", link.string(),
+                                         "--sent-log", sent.string(), "--log", log.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        process = std::make_unique<Process>(args, dir / "sim.out", dir / "sim.err");
+        for (int i = 0; process->started && i < 200 && !fs::exists(link); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ~Simulator()
+    {
+        process->signal(SIGTERM);
+        process->wait(std::chrono::seconds(5));
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::vector<protocol::RecordInstrumentDataType> packets() const
+    {
+        std::vector<protocol::RecordInstrumentDataType> out(fs::file_size(sent) / sizeof(protocol::RecordInstrumentDataType));
+        std::ifstream(sent, std::ios::binary)
+            .read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof out[0]));
+        return out;
+    }
+};
+
+std::unique_ptr<protocol::RecordFileType> ReadRecord(const fs::path& path)
+{
+    auto file = std::make_unique<protocol::RecordFileType>();
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(file.get()), sizeof *file);
+    return file;
+}
+
+// The first `count` samples of every signal equal the packets the simulator sent.
+::testing::AssertionResult SamplesEqualSent(const protocol::RecordDataType& r,
+                                            const std::vector<protocol::RecordInstrumentDataType>& sent,
+                                            std::uint32_t count)
+{
+    if (sent.size() * 512 < count)
+        return ::testing::AssertionFailure() << "only " << sent.size() << " packets were sent";
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const auto& p = sent[k / 512];
+        const std::uint32_t j = k % 512;
+        const std::int16_t pairs[6][2] = {{r.U1_Sampling[k], p.u1_Sampling[j]}, {r.I1_Sampling[k], p.i1_Sampling[j]},
+                                          {r.U2_Sampling[k], p.u2_Sampling[j]}, {r.I2_Sampling[k], p.i2_Sampling[j]},
+                                          {r.U3_Sampling[k], p.u3_Sampling[j]}, {r.I3_Sampling[k], p.i3_Sampling[j]}};
+        for (int s = 0; s < 6; ++s)
+            if (pairs[s][0] != pairs[s][1])
+                return ::testing::AssertionFailure() << "signal " << s << " differs at sample " << k;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int Record(const Simulator& sim, const fs::path& out, std::string& errors)
+{
+    analyzer::RecordOptions o;
+    o.port = sim.link.string();
+    o.baud = 230400;
+    o.points = 16;
+    o.seconds = 10;
+    o.out = out.string();
+    analyzer::RealTimeLoop loop;
+    analyzer::RecordEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}, false, nullptr};
+    std::ostringstream stdoutText, stderrText;
+    const int code = analyzer::RunRecord(o, env, stdoutText, stderrText);
+    errors = stderrText.str();
+    return code;
+}
+
+} // namespace
+
+TEST(RecordOverPty, SixteenPointsForTenSecondsSavesEverySampleTheSimulatorSent)
+{
+    Simulator sim({"--baud", "230400", "--fast-recording"});
+    ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
+    std::string errors;
+    ASSERT_EQ(Record(sim, sim.dir / "rec", errors), 0) << errors;
+    EXPECT_NE(errors.find("received 8192 of 8000 samples"), std::string::npos) << errors;
+    const fs::path path = sim.dir / "rec.kqr3";
+    ASSERT_EQ(fs::file_size(path), sizeof(protocol::RecordFileType));
+    const auto file = ReadRecord(path);
+    EXPECT_EQ(file->RecordData.Total_Record_quantity, 8192u);
+    EXPECT_FLOAT_EQ(file->RecordData.Sampling_Rate, 1.0f / 800);
+    const auto sent = sim.packets();
+    EXPECT_EQ(sent.size(), 16u);
+    EXPECT_TRUE(SamplesEqualSent(file->RecordData, sent, 8192));
+}
+
+TEST(RecordOverPty, DamagedPacketEndsWithTheReasonAndKeepsTheSamplesBefore)
+{
+    // The fifth frame sent is the third packet (settings reply, header, packets 0, 1, 2).
+    Simulator sim({"--baud", "230400", "--fast-recording", "--corrupt-every", "5"});
+    ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
+    std::string errors;
+    EXPECT_EQ(Record(sim, sim.dir / "bad.kqr3", errors), 1);
+    EXPECT_NE(errors.find("Recording wave is wrong!"), std::string::npos) << errors;
+    const auto file = ReadRecord(sim.dir / "bad.kqr3");
+    EXPECT_EQ(file->RecordData.Total_Record_quantity, 1024u);
+    EXPECT_TRUE(SamplesEqualSent(file->RecordData, sim.packets(), 1024));
+    // The instrument was told to stop.
+    EXPECT_NE(ReadText(sim.log).find("recording stopped"), std::string::npos);
+}
+
+TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile)
+{
+    Simulator sim({"--baud", "230400", "--fast-recording"});
+    ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
+    const fs::path path = sim.dir / "part.kqr3";
+    Process program({(BinDir() / "power-analyzer").string(), "record", "--port", sim.link.string(), "--baud",
+                     "230400", "--points", "16", "--seconds", "10", "--out", path.string()},
+                    sim.dir / "pa.out", sim.dir / "pa.err");
+    ASSERT_TRUE(program.started);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    program.signal(SIGINT);
+    EXPECT_EQ(program.wait(std::chrono::seconds(10)), 0) << ReadText(sim.dir / "pa.err");
+    EXPECT_NE(ReadText(sim.dir / "pa.err").find("stopped: "), std::string::npos);
+    ASSERT_EQ(fs::file_size(path), sizeof(protocol::RecordFileType));
+    const auto file = ReadRecord(path);
+    const std::uint32_t total = file->RecordData.Total_Record_quantity;
+    EXPECT_GT(total, 0u);
+    EXPECT_LT(total, 8000u);
+    EXPECT_EQ(total % 512, 0u);
+    EXPECT_TRUE(SamplesEqualSent(file->RecordData, sim.packets(), total));
+    EXPECT_NE(ReadText(sim.log).find("recording stopped"), std::string::npos);
+}
