@@ -6,7 +6,7 @@
 namespace analyzer {
 
 namespace {
-const std::set<std::string> kCommands = {"export", "harmonics", "measure", "record", "render"};
+const std::set<std::string> kCommands = {"export", "harmonics", "measure", "record", "render", "report"};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -84,6 +84,10 @@ std::string UsageText()
            "      Draws the record view of a record file into a PNG picture, no window.\n"
            "  power-analyzer export FILE.kqm3|FILE.kqr3 --out FILE.csv\n"
            "      Writes the CSV export of a measurement or record file, as the CSV buttons do.\n"
+           "  power-analyzer report FILE.kqm3|FILE.kqr3 --out FILE.pdf [--landscape]\n"
+           "                        [--page-size A4|Letter] [--project TEXT] [--organization TEXT]\n"
+           "                        [--operator TEXT] [--date TEXT]\n"
+           "      Prints the analysis or record report into a PDF, as the print buttons do.\n"
            "  power-analyzer --help | --version\n"
            "\n"
            "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";

@@ -29,7 +29,12 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                    [this] { Timer_Updata_Record_Display.setEnabled(true); }),
       RecordFile(state.RecordData, state.RecordDataTemp, Frame_Record.sScrollBar1, dialogs, state.dString,
                  [this] { Timer_Updata_Record_Display.setEnabled(true); }),
-      CsvExport(state.Sampling_Data, state.RecordData, dialogs, state.dString), state_(state), commOutput_(Comm1),
+      CsvExport(state.Sampling_Data, state.RecordData, dialogs, state.dString),
+      Reports(state.Sampling_Data, state.RecordData, state.DisplayControl, state.Instrument_SetData,
+              Frame_Record.Switches, dialogs,
+              {Vexlo_Connection_Timer1, Frame_Options_Timer1, state.CommPortType, [this] { Run(SendLinkRelease); },
+               [this] { Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::KeepAlive, 1); }}),
+      state_(state), commOutput_(Comm1),
       loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
@@ -151,6 +156,8 @@ void TForm1::wireRibbon()
     SpeedButton(21).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
     SpeedButton(19).OnClick = [this] { CsvExport.sSpeedButton19Click(); };
     SpeedButton(18).OnClick = [this] { CsvExport.sSpeedButton18Click(); };
+    SpeedButton(20).OnClick = [this] { Reports.sSpeedButton20Click(); };
+    SpeedButton(17).OnClick = [this] { Reports.sSpeedButton17Click(); };
     // The Record page: start and stop recording, open and save a record file, zoom.
     SpeedButton(10).OnClick = [this] { Recording->sSpeedButton10Click(); };
     SpeedButton(24).OnClick = [this] { Recording->sSpeedButton24Click(); };

@@ -16,6 +16,7 @@
 #include "files/CsvExport.h"
 #include "files/MeasurementFile.h"
 #include "files/RecordFile.h"
+#include "files/ReportPrinting.h"
 #include "protocol/Frames.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
@@ -143,6 +144,9 @@ public:
     std::unique_ptr<RecordingTransfer> Recording;
     // The CSV exports of the Measure and Record pages.
     files::TCsvExport CsvExport;
+    // The print buttons of the Measure and Record pages; the program gives them the
+    // printer's job and the settings frame's footer texts.
+    files::TReports Reports;
     // The zoom button of the Record page: steps the record view's samples per window.
     void sSpeedButton25Click();
     // Start-up: opens the file named by the first argument: a record file (.kqr3) into

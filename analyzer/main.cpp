@@ -14,10 +14,12 @@
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/RecordCommand.h"
 #include "analyzer/RenderCommand.h"
+#include "analyzer/ReportCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
 #include "analyzer/qt/OptionsFrame.h"
 #include "display/qt/QPainterCanvas.h"
+#include "files/qt/QtPrintJob.h"
 #include "settings/AnalyzerSettings.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
@@ -113,6 +115,19 @@ int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
     return analyzer::RunRenderCommand(cl.arguments, std::cout, std::cerr, backend);
 }
 
+// report: prints a report into a PDF; no window, no printer.
+int RunReport(int argc, char** argv, const analyzer::CommandLine& cl)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const analyzer::ReportBackend backend{[](const std::string& path, const files::PdfPage& page) {
+        return std::unique_ptr<files::PrintJob>(std::make_unique<files::QtPrintJob>(path, page));
+    }};
+    return analyzer::RunReportCommand(cl.arguments, std::cout, std::cerr, backend,
+                                      settings::FindLocations(settings::LocationInputs::FromEnvironment()),
+                                      toolkit::SystemNow());
+}
+
 int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
 {
     ChoosePlatform();
@@ -141,6 +156,16 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::qt::MainWindow window(form);
     dialogs.setParent(&window);
     analyzer::qt::BuildOptionsFrame(window.frameWidget(form.Frame_Options.name()), options.Frame_Options);
+
+    // The print buttons print on the printer the set-up dialog chose, with the print
+    // column's texts in the footer.
+    form.Reports.MakePrintJob = [&dialogs] {
+        return std::unique_ptr<files::PrintJob>(std::make_unique<files::QtPrintJob>(dialogs.printer()));
+    };
+    form.Reports.Footer = [&options] {
+        const auto& f = options.Frame_Options;
+        return files::ReportFooter{f.sEdit2.text(), f.sEdit3.text(), f.sEdit4.text(), f.sEdit5.text()};
+    };
 
     // The last step of start-up opens a measurement or record file named by the first argument.
     form.OpenCommandLineFile = [&form, &cl] { form.OpenCommandLineFiles(cl.arguments); };
@@ -172,6 +197,8 @@ int main(int argc, char** argv)
             return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "report")
+            return RunReport(argc, argv, cl);
         if (cl.command == "export")
             return analyzer::RunExportCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "record")
