@@ -23,8 +23,7 @@ struct ExportOptions {
     std::string out;
 };
 
-bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std::string& problem)
-{
+bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std::string& problem) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--out") {
@@ -46,7 +45,8 @@ bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std:
     if (o.file.empty())
         problem = "expected a measurement file";
     else if (!files::HasMeasurementExtension(o.file) && !files::HasRecordExtension(o.file))
-        problem = "\"" + o.file + "\" is neither a measurement file (.kqm3) nor a record file (.kqr3)";
+        problem =
+            "\"" + o.file + "\" is neither a measurement file (.kqm3) nor a record file (.kqr3)";
     else if (o.out.empty())
         problem = "--out FILE.csv is required";
     return problem.empty();
@@ -54,8 +54,7 @@ bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std:
 
 } // namespace
 
-int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << kUsage;
         return 0;

@@ -37,8 +37,7 @@ struct ReportOptions {
     std::optional<std::string> project, organization, operatorName, date;
 };
 
-bool ParseArguments(const std::vector<std::string>& args, ReportOptions& o, std::string& problem)
-{
+bool ParseArguments(const std::vector<std::string>& args, ReportOptions& o, std::string& problem) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--out" || a == "--page-size" || a == "--project" ||
@@ -82,15 +81,15 @@ bool ParseArguments(const std::vector<std::string>& args, ReportOptions& o, std:
     if (o.file.empty())
         problem = "expected a measurement or record file";
     else if (!files::HasMeasurementExtension(o.file) && !files::HasRecordExtension(o.file))
-        problem = "\"" + o.file + "\" is neither a measurement file (.kqm3) nor a record file (.kqr3)";
+        problem =
+            "\"" + o.file + "\" is neither a measurement file (.kqm3) nor a record file (.kqr3)";
     else if (o.out.empty())
         problem = "--out FILE.pdf is required";
     return problem.empty();
 }
 
 // The saved view colours and pen width, as the settings page applies them.
-void LoadViewSettings(const settings::IniFile& ini, display::DisplayControlType& dc)
-{
+void LoadViewSettings(const settings::IniFile& ini, display::DisplayControlType& dc) {
     struct ColorKey {
         const char* key;
         std::int32_t display::DisplayControlType::*field;
@@ -111,8 +110,7 @@ void LoadViewSettings(const settings::IniFile& ini, display::DisplayControlType&
     dc.PenWidth = ini.ReadInteger("Pen", "Width", 2) + 1;
 }
 
-std::string DateText(double day)
-{
+std::string DateText(double day) {
     const toolkit::DateTimeFields d = toolkit::DecodeDateTime(day);
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
@@ -122,8 +120,8 @@ std::string DateText(double day)
 } // namespace
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                     const ReportBackend& backend, const settings::Locations& locations, double today)
-{
+                     const ReportBackend& backend, const settings::Locations& locations,
+                     double today) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << kUsage;
         return 0;
@@ -140,15 +138,18 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         LoadViewSettings(ini, dc);
         files::ReportFooter footer;
         footer.Project = o.project ? *o.project : ini.ReadString("Print", "Project", "2");
-        footer.Organization = o.organization ? *o.organization : ini.ReadString("Print", "Organization", "2");
-        footer.Operator = o.operatorName ? *o.operatorName : ini.ReadString("Print", "Operator", "2");
+        footer.Organization =
+            o.organization ? *o.organization : ini.ReadString("Print", "Organization", "2");
+        footer.Operator =
+            o.operatorName ? *o.operatorName : ini.ReadString("Print", "Operator", "2");
         footer.Date = o.date ? *o.date : DateText(today);
 
         if (files::HasRecordExtension(o.file)) {
             auto file = std::make_unique<protocol::RecordFileType>();
             files::ReadRecordFile(o.file, *file);
             const auto job = backend.makePdfJob(o.out, o.page);
-            files::PrintRecordReport(*job, file->RecordData, dc, display::RecordWaveSwitches{}, footer);
+            files::PrintRecordReport(*job, file->RecordData, dc, display::RecordWaveSwitches{},
+                                     footer);
         } else {
             auto data = std::make_unique<protocol::SamplingDataType>();
             files::ReadMeasurementFile(o.file, *data);

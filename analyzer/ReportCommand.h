@@ -12,7 +12,8 @@ namespace analyzer {
 
 // What the report command prints on: a PDF file of a given page.
 struct ReportBackend {
-    std::function<std::unique_ptr<files::PrintJob>(const std::string& path, const files::PdfPage& page)>
+    std::function<std::unique_ptr<files::PrintJob>(const std::string& path,
+                                                   const files::PdfPage& page)>
         makePdfJob;
 };
 

@@ -9,7 +9,8 @@ namespace files {
 namespace {
 
 constexpr std::string_view kCsvExtension = ".csv";
-constexpr std::string_view kCsvSpellings[] = {".csv", ".CSV", ".Csv", ".CSv", ".cSV", ".csV", ".CsV"};
+constexpr std::string_view kCsvSpellings[] = {".csv", ".CSV", ".Csv", ".CSv",
+                                              ".cSV", ".csV", ".CsV"};
 
 // One parameter line: label text, value, a comma and the unit text.
 struct ParameterLine {
@@ -48,21 +49,19 @@ constexpr ParameterLine kParameterLines[] = {
 
 } // namespace
 
-bool HasCsvExtension(std::string_view name)
-{
+bool HasCsvExtension(std::string_view name) {
     if (name.size() < kCsvExtension.size())
         return false;
     const std::string_view tail = name.substr(name.size() - kCsvExtension.size());
-    return std::find(std::begin(kCsvSpellings), std::end(kCsvSpellings), tail) != std::end(kCsvSpellings);
+    return std::find(std::begin(kCsvSpellings), std::end(kCsvSpellings), tail) !=
+           std::end(kCsvSpellings);
 }
 
-std::string WithCsvExtension(const std::string& name)
-{
+std::string WithCsvExtension(const std::string& name) {
     return HasCsvExtension(name) ? name : name + std::string(kCsvExtension);
 }
 
-void WriteSampleTable(TextFileWriter& file, const SampleColumns& columns, std::size_t count)
-{
+void WriteSampleTable(TextFileWriter& file, const SampleColumns& columns, std::size_t count) {
     file.Write(kSampleTableHeader);
     file.EndLine();
     const auto& s = columns.samples;
@@ -78,13 +77,11 @@ void WriteSampleTable(TextFileWriter& file, const SampleColumns& columns, std::s
     }
 }
 
-std::size_t MeasurementSampleCount(const protocol::SamplingDataType& data)
-{
+std::size_t MeasurementSampleCount(const protocol::SamplingDataType& data) {
     return std::min<std::size_t>(data.SamplingNumber, protocol::kSamplesPerSignal);
 }
 
-void WriteMeasurementCsv(const std::string& path, const protocol::SamplingDataType& data)
-{
+void WriteMeasurementCsv(const std::string& path, const protocol::SamplingDataType& data) {
     TextFileWriter file(path);
     file.Write(std::string_view("Parameter"));
     file.EndLine();
@@ -109,13 +106,11 @@ void WriteMeasurementCsv(const std::string& path, const protocol::SamplingDataTy
     file.Close();
 }
 
-std::size_t RecordSampleCount(const protocol::RecordDataType& data)
-{
+std::size_t RecordSampleCount(const protocol::RecordDataType& data) {
     return std::min<std::size_t>(data.Total_Record_quantity, protocol::kRecordSamples);
 }
 
-void WriteRecordCsv(const std::string& path, const protocol::RecordDataType& data)
-{
+void WriteRecordCsv(const std::string& path, const protocol::RecordDataType& data) {
     TextFileWriter file(path);
     const SampleColumns columns{
         {data.U1_Sampling, data.I1_Sampling, data.U2_Sampling, data.I2_Sampling, data.U3_Sampling,
@@ -126,8 +121,7 @@ void WriteRecordCsv(const std::string& path, const protocol::RecordDataType& dat
 }
 
 std::optional<std::string> ChooseCsvName(FileDialogState& dialog, toolkit::Dialogs& dialogs,
-                                         const std::array<std::string, 51>& dString)
-{
+                                         const std::array<std::string, 51>& dString) {
     const auto chosen = dialogs.saveFile("", DialogFilter(dialog.Filter), dialog.FileName);
     if (!chosen)
         return std::nullopt;
@@ -141,18 +135,15 @@ std::optional<std::string> ChooseCsvName(FileDialogState& dialog, toolkit::Dialo
 TCsvExport::TCsvExport(const protocol::SamplingDataType& Sampling_Data,
                        const protocol::RecordDataType& RecordData, toolkit::Dialogs& dialogs,
                        const std::array<std::string, 51>& dString)
-    : Sampling_Data_(Sampling_Data), RecordData_(RecordData), dialogs_(dialogs), dString_(dString)
-{
+    : Sampling_Data_(Sampling_Data), RecordData_(RecordData), dialogs_(dialogs), dString_(dString) {
 }
 
-void TCsvExport::sSpeedButton19Click()
-{
+void TCsvExport::sSpeedButton19Click() {
     if (const auto name = ChooseCsvName(SaveDialog2, dialogs_, dString_))
         WriteMeasurementCsv(*name, Sampling_Data_);
 }
 
-void TCsvExport::sSpeedButton18Click()
-{
+void TCsvExport::sSpeedButton18Click() {
     if (const auto name = ChooseCsvName(SaveDialog3, dialogs_, dString_))
         WriteRecordCsv(*name, RecordData_);
 }

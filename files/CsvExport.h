@@ -32,7 +32,8 @@ struct SampleColumns {
 };
 
 constexpr std::string_view kSampleTableHeader =
-    "N,CH1 Voltage(V),,CH1 Current(A),,CH2 Voltage(V),,CH2 Current(A),,CH3 Voltage(V),,CH3 Current(A)";
+    "N,CH1 Voltage(V),,CH1 Current(A),,CH2 Voltage(V),,CH2 Current(A),,CH3 Voltage(V),,CH3 "
+    "Current(A)";
 
 // The header line, then for k = 0 .. count - 1 the line
 // k,U1,,I1,,U2,,I2,,U3,,I3, (13 fields, the last one empty), each value the sample
@@ -70,8 +71,9 @@ std::optional<std::string> ChooseCsvName(FileDialogState& dialog, toolkit::Dialo
 // successful export shows no message.
 class TCsvExport {
 public:
-    TCsvExport(const protocol::SamplingDataType& Sampling_Data, const protocol::RecordDataType& RecordData,
-               toolkit::Dialogs& dialogs, const std::array<std::string, 51>& dString);
+    TCsvExport(const protocol::SamplingDataType& Sampling_Data,
+               const protocol::RecordDataType& RecordData, toolkit::Dialogs& dialogs,
+               const std::array<std::string, 51>& dString);
 
     FileDialogState SaveDialog2{"TestFile", "CSV File(.csv)|*.csv"};
     FileDialogState SaveDialog3{"RecordFile", "CSV File(.csv)|*.csv"};

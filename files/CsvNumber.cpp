@@ -8,16 +8,14 @@ namespace files {
 
 namespace {
 
-char* Copy(char* out, const char* text)
-{
+char* Copy(char* out, const char* text) {
     const std::size_t n = std::strlen(text);
     std::memcpy(out, text, n);
     return out + n;
 }
 
 // Exponent digits after "e" (sign included) as an int.
-int ParseExponent(const char* p, const char* end)
-{
+int ParseExponent(const char* p, const char* end) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
@@ -29,8 +27,7 @@ int ParseExponent(const char* p, const char* end)
 
 } // namespace
 
-char* GeneralNumber(double value, char* out)
-{
+char* GeneralNumber(double value, char* out) {
     if (std::isnan(value))
         return Copy(out, "NAN");
     if (std::isinf(value))
@@ -43,7 +40,8 @@ char* GeneralNumber(double value, char* out)
     // 15 significant digits, correctly rounded from the exact binary value:
     // "[-]d.ddddddddddddddde[+-]dd".
     char buf[kGeneralNumberMaxChars];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
     const char* p = buf;
     if (*p == '-') {
         *out++ = '-';
@@ -93,8 +91,7 @@ char* GeneralNumber(double value, char* out)
     return std::to_chars(out, out + 8, exponent).ptr;
 }
 
-std::string GeneralNumberText(double value)
-{
+std::string GeneralNumberText(double value) {
     char buf[kGeneralNumberMaxChars];
     return std::string(buf, GeneralNumber(value, buf));
 }

@@ -8,8 +8,7 @@ namespace {
 // printing fails.
 class HeldLink {
 public:
-    explicit HeldLink(PrintLinkHoldOff& link) : link_(link), usb_(link.CommPortType == 1)
-    {
+    explicit HeldLink(PrintLinkHoldOff& link) : link_(link), usb_(link.CommPortType == 1) {
         if (!usb_)
             return;
         link_.Vexlo_Connection_Timer1.setEnabled(false);
@@ -18,8 +17,7 @@ public:
         if (link_.SendLinkRelease)
             link_.SendLinkRelease();
     }
-    ~HeldLink()
-    {
+    ~HeldLink() {
         if (!usb_)
             return;
         link_.Vexlo_Connection_Timer1.setEnabled(true);
@@ -38,19 +36,17 @@ private:
 
 } // namespace
 
-TReports::TReports(const protocol::SamplingDataType& Sampling_Data, protocol::RecordDataType& RecordData,
+TReports::TReports(const protocol::SamplingDataType& Sampling_Data,
+                   protocol::RecordDataType& RecordData,
                    const display::DisplayControlType& DisplayControl,
                    const protocol::Instrument_SetDataType& Instrument_SetData,
                    const display::RecordWaveSwitches& RecordSwitches, toolkit::Dialogs& dialogs,
                    PrintLinkHoldOff link)
     : Sampling_Data_(Sampling_Data), RecordData_(RecordData), DisplayControl_(DisplayControl),
       Instrument_SetData_(Instrument_SetData), RecordSwitches_(RecordSwitches), dialogs_(dialogs),
-      link_(std::move(link))
-{
-}
+      link_(std::move(link)) {}
 
-void TReports::Print(const std::function<void(PrintJob&, const ReportFooter&)>& report)
-{
+void TReports::Print(const std::function<void(PrintJob&, const ReportFooter&)>& report) {
     if (!dialogs_.printerSetup())
         return;
     if (!MakePrintJob)
@@ -61,15 +57,13 @@ void TReports::Print(const std::function<void(PrintJob&, const ReportFooter&)>& 
     report(*job, footer);
 }
 
-void TReports::sSpeedButton20Click()
-{
+void TReports::sSpeedButton20Click() {
     Print([this](PrintJob& job, const ReportFooter& footer) {
         PrintAnalysisReport(job, Sampling_Data_, DisplayControl_, Instrument_SetData_, footer);
     });
 }
 
-void TReports::sSpeedButton17Click()
-{
+void TReports::sSpeedButton17Click() {
     Print([this](PrintJob& job, const ReportFooter& footer) {
         PrintRecordReport(job, RecordData_, DisplayControl_, RecordSwitches_, footer);
     });

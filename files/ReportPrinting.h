@@ -23,10 +23,10 @@ namespace files {
 // other port nothing is sent and no timer is touched.
 struct PrintLinkHoldOff {
     toolkit::Timer& Vexlo_Connection_Timer1;
-    toolkit::Timer& Timer1;  // the settings frame's USB supervision
-    const std::uint8_t& CommPortType;  // 1: the instrument's USB port
-    std::function<void()> SendLinkRelease;  // read of register 30000, 1 register
-    std::function<void()> SendKeepAlive;    // read of register 30001, 1 register
+    toolkit::Timer& Timer1;                // the settings frame's USB supervision
+    const std::uint8_t& CommPortType;      // 1: the instrument's USB port
+    std::function<void()> SendLinkRelease; // read of register 30000, 1 register
+    std::function<void()> SendKeepAlive;   // read of register 30001, 1 register
 };
 
 // The print buttons of the Measure and Record pages. After the printer set-up dialog

@@ -31,14 +31,11 @@ constexpr FontSet kSetB{{6, 6, 7, 9, 10, 8}};
 class ReportPage {
 public:
     ReportPage(Canvas& canvas, const PageGeometry& g, display::DisplayControlType& PrintControl)
-        : c_(canvas), g_(g), pc_(PrintControl)
-    {
-    }
+        : c_(canvas), g_(g), pc_(PrintControl) {}
 
     // The report's name top left, the page caption right, a grey rule below them.
     // captionEms: how many font heights the caption starts left of the right edge.
-    void Head(const std::string& title, const std::string& caption, int captionEms)
-    {
+    void Head(const std::string& title, const std::string& caption, int captionEms) {
         c_.setPenWidth(1);
         c_.setFontColor(kBlack);
         c_.setFontStyle(display::FontStyle::Plain);
@@ -58,8 +55,7 @@ public:
 
     // A separator across the page, solid, in the scale colour unless the colour that
     // the preceding drawing left is kept. The pen width is what that drawing left.
-    void Rule(double fraction, bool keepColor = false)
-    {
+    void Rule(double fraction, bool keepColor = false) {
         if (!keepColor)
             c_.setPenColor(pc_.ScaleColor);
         c_.setPenStyle(display::PenStyle::Solid);
@@ -69,8 +65,7 @@ public:
     }
 
     // Fonts and background of the print settings before a drawing.
-    void Prepare(const FontSet& set)
-    {
+    void Prepare(const FontSet& set) {
         pc_.Font1 = set.sizes[0];
         pc_.Font2 = set.sizes[1];
         pc_.Font3 = set.sizes[2];
@@ -84,8 +79,7 @@ public:
     Rect Band(double top, double bottom) const { return {g_.L, g_.Y(top), g_.R, g_.Y(bottom)}; }
 
     // Project data in two rows, in the font size and style the page left.
-    void Footer(double row1, double row2, const ReportFooter& f)
-    {
+    void Footer(double row1, double row2, const ReportFooter& f) {
         c_.setFontColor(kBlack);
         const int third = g_.PW / 3;
         c_.TextOut(g_.L, g_.Y(row1), "Project Name: " + f.Project);
@@ -101,8 +95,7 @@ private:
     display::DisplayControlType& pc_;
 };
 
-void SelectWaves(display::DisplayControlType& pc, int u1, int i1, int u2, int i2, int u3, int i3)
-{
+void SelectWaves(display::DisplayControlType& pc, int u1, int i1, int u2, int i2, int u3, int i3) {
     pc.Display_WAVE_U1_Index = u1;
     pc.Display_WAVE_I1_Index = i1;
     pc.Display_WAVE_U2_Index = u2;
@@ -112,13 +105,13 @@ void SelectWaves(display::DisplayControlType& pc, int u1, int i1, int u2, int i2
 }
 
 // Page 1: the parameter table and four waveform drawings.
-void ParametersPage(ReportPage& page, Canvas& c, const PageGeometry& g, display::DisplayControlType& pc,
-                    const protocol::SamplingDataType& data,
-                    const protocol::Instrument_SetDataType& Instrument_SetData)
-{
+void ParametersPage(ReportPage& page, Canvas& c, const PageGeometry& g,
+                    display::DisplayControlType& pc, const protocol::SamplingDataType& data,
+                    const protocol::Instrument_SetDataType& Instrument_SetData) {
     page.Head(kAnalysisReportTitle, "(Parameters)       Page 1/5", 14);
     page.Prepare(kSetA);
-    display::DisplayParameters(c, {g.L, g.Y(0.05) + g.T, g.R, g.Y(0.22)}, pc, data, Instrument_SetData);
+    display::DisplayParameters(c, {g.L, g.Y(0.05) + g.T, g.R, g.Y(0.22)}, pc, data,
+                               Instrument_SetData);
     page.Rule(0.24, /*keepColor=*/true);
 
     struct Wave {
@@ -143,8 +136,7 @@ void ParametersPage(ReportPage& page, Canvas& c, const PageGeometry& g, display:
 
 // Pages 2 to 4: a channel's voltage bar chart and table, current bar chart and table.
 void HarmonicsPage(ReportPage& page, Canvas& c, display::DisplayControlType& pc,
-                   const protocol::SamplingDataType& data, int channel)
-{
+                   const protocol::SamplingDataType& data, int channel) {
     static const char* const kCaptions[] = {"(CH1 Harmonics)       Page 2/5",
                                             "(CH2 Harmonics)       Page 3/5",
                                             "(CH3 Harmonics)       Page 4/5"};
@@ -153,8 +145,10 @@ void HarmonicsPage(ReportPage& page, Canvas& c, display::DisplayControlType& pc,
         double top, bottom, ruleBelow;
         const FontSet& fonts;
     };
-    const Chart charts[] = {
-        {0.08, 0.26, 0.28, kSetA}, {0.30, 0.48, 0.50, kSetB}, {0.52, 0.70, 0.72, kSetA}, {0.74, 0.92, 0.92, kSetB}};
+    const Chart charts[] = {{0.08, 0.26, 0.28, kSetA},
+                            {0.30, 0.48, 0.50, kSetB},
+                            {0.52, 0.70, 0.72, kSetA},
+                            {0.74, 0.92, 0.92, kSetB}};
     for (int k = 0; k < 4; ++k) {
         pc.Display_THD_Index = channel * 4 + k;
         page.Prepare(charts[k].fonts);
@@ -165,13 +159,11 @@ void HarmonicsPage(ReportPage& page, Canvas& c, display::DisplayControlType& pc,
 
 } // namespace
 
-int PageGeometry::Y(double fraction) const
-{
+int PageGeometry::Y(double fraction) const {
     return static_cast<int>(std::nearbyint(PH * fraction));
 }
 
-PageGeometry PageGeometryFor(int PW, int PH)
-{
+PageGeometry PageGeometryFor(int PW, int PH) {
     PageGeometry g;
     g.PW = PW;
     g.PH = PH;
@@ -183,8 +175,7 @@ PageGeometry PageGeometryFor(int PW, int PH)
     return g;
 }
 
-display::DisplayControlType PrintControlFrom(const display::DisplayControlType& DisplayControl)
-{
+display::DisplayControlType PrintControlFrom(const display::DisplayControlType& DisplayControl) {
     display::DisplayControlType pc = DisplayControl;
     pc.BackgroundColor = kWhite;
     pc.ScaleColor = kBlack;
@@ -200,8 +191,7 @@ display::DisplayControlType PrintControlFrom(const display::DisplayControlType& 
 void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
                          const display::DisplayControlType& DisplayControl,
                          const protocol::Instrument_SetDataType& Instrument_SetData,
-                         const ReportFooter& footer)
-{
+                         const ReportFooter& footer) {
     job.SetTitle(kAnalysisReportTitle);
     Canvas& c = job.BeginDoc();
     const PageGeometry g = PageGeometryFor(job.PageWidth(), job.PageHeight());
@@ -231,8 +221,7 @@ void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
 
 void PrintRecordReport(PrintJob& job, protocol::RecordDataType& RecordData,
                        const display::DisplayControlType& DisplayControl,
-                       const display::RecordWaveSwitches& switches, const ReportFooter& footer)
-{
+                       const display::RecordWaveSwitches& switches, const ReportFooter& footer) {
     job.SetTitle(kRecordReportTitle);
     Canvas& c = job.BeginDoc();
     const PageGeometry g = PageGeometryFor(job.PageWidth(), job.PageHeight());
@@ -244,7 +233,8 @@ void PrintRecordReport(PrintJob& job, protocol::RecordDataType& RecordData,
     page.Rule(0.91);
     page.Footer(0.92, 0.938, footer);
     page.Prepare(kSetA);
-    display::DisplayRecordWave(c, {g.L, g.T + g.Y(0.08), g.R, g.Y(0.86)}, pc, RecordData, switches, 0, 0, 0);
+    display::DisplayRecordWave(c, {g.L, g.T + g.Y(0.08), g.R, g.Y(0.86)}, pc, RecordData, switches,
+                               0, 0, 0);
     job.EndDoc();
 }
 

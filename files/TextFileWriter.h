@@ -19,8 +19,7 @@ public:
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-    void Write(std::string_view text)
-    {
+    void Write(std::string_view text) {
         if (text.size() > kBufferBytes - used_)
             Flush();
         if (text.size() > kBufferBytes) {
@@ -30,15 +29,13 @@ public:
         text.copy(buffer_ + used_, text.size());
         used_ += text.size();
     }
-    void Write(char c)
-    {
+    void Write(char c) {
         if (used_ == kBufferBytes)
             Flush();
         buffer_[used_++] = c;
     }
     // A number in the exports' general form (CsvNumber.h).
-    void WriteNumber(double value)
-    {
+    void WriteNumber(double value) {
         Reserve(kGeneralNumberMaxChars);
         used_ = static_cast<std::size_t>(GeneralNumber(value, buffer_ + used_) - buffer_);
     }
@@ -54,8 +51,7 @@ public:
 private:
     static constexpr std::size_t kBufferBytes = 64 * 1024;
 
-    void Reserve(std::size_t bytes)
-    {
+    void Reserve(std::size_t bytes) {
         if (kBufferBytes - used_ < bytes)
             Flush();
     }

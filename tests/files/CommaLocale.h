@@ -15,21 +15,20 @@ namespace test_support {
 // works; tests then skip.
 class CommaLocale {
 public:
-    CommaLocale()
-    {
+    CommaLocale() {
         if (Try())
             return;
-        dir_ = std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(::getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() +
-                                    "' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return;
         ::setenv("LOCPATH", dir_.c_str(), 1);
         Try();
     }
-    ~CommaLocale()
-    {
+    ~CommaLocale() {
         std::setlocale(LC_ALL, "C");
         if (!dir_.empty()) {
             ::unsetenv("LOCPATH");
@@ -43,8 +42,7 @@ public:
     bool active() const { return active_; }
 
 private:
-    bool Try()
-    {
+    bool Try() {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
             if (!std::setlocale(LC_ALL, name))
                 continue;

@@ -16,14 +16,12 @@ public:
     RecordingPrintJob(int width, int height, int dpi = 300) : canvas(width, height, dpi) {}
 
     void SetTitle(const std::string& t) override { title = t; }
-    display::Canvas& BeginDoc() override
-    {
+    display::Canvas& BeginDoc() override {
         event("BeginDoc");
         pageStarts.push_back(0);
         return canvas;
     }
-    void NewPage() override
-    {
+    void NewPage() override {
         event("NewPage");
         pageStarts.push_back(canvas.ops().size());
     }
@@ -32,24 +30,21 @@ public:
     int PageHeight() const override { return canvas.height(); }
 
     // The operations of page p (0-based).
-    std::vector<const display::DrawOp*> page(std::size_t p) const
-    {
+    std::vector<const display::DrawOp*> page(std::size_t p) const {
         const std::size_t end = p + 1 < pageStarts.size() ? pageStarts[p + 1] : canvas.ops().size();
         std::vector<const display::DrawOp*> ops;
         for (std::size_t i = pageStarts.at(p); i < end; ++i)
             ops.push_back(&canvas.ops()[i]);
         return ops;
     }
-    std::vector<const display::DrawOp*> pageTexts(std::size_t p) const
-    {
+    std::vector<const display::DrawOp*> pageTexts(std::size_t p) const {
         std::vector<const display::DrawOp*> texts;
         for (const auto* op : page(p))
             if (op->isText())
                 texts.push_back(op);
         return texts;
     }
-    const display::DrawOp* pageText(std::size_t p, const std::string& text) const
-    {
+    const display::DrawOp* pageText(std::size_t p, const std::string& text) const {
         for (const auto* op : pageTexts(p))
             if (op->text == text)
                 return op;
@@ -63,8 +58,7 @@ public:
     std::function<void(const std::string&)> OnEvent;
 
 private:
-    void event(const std::string& e)
-    {
+    void event(const std::string& e) {
         events.push_back(e);
         if (OnEvent)
             OnEvent(e);

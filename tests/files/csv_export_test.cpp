@@ -19,15 +19,13 @@ using protocol::SamplingDataType;
 
 namespace {
 
-std::string ReadText(const fs::path& path)
-{
+std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Lines of a file that must end every line with CR LF.
-std::vector<std::string> CrLfLines(const std::string& text)
-{
+std::vector<std::string> CrLfLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -42,15 +40,13 @@ std::vector<std::string> CrLfLines(const std::string& text)
     return lines;
 }
 
-std::size_t FieldCount(const std::string& line)
-{
+std::size_t FieldCount(const std::string& line) {
     return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
 }
 
 struct TempDir {
     fs::path path;
-    TempDir()
-    {
+    TempDir() {
         std::string templ = (fs::temp_directory_path() / "csv-XXXXXX").string();
         path = ::mkdtemp(templ.data());
     }
@@ -59,8 +55,7 @@ struct TempDir {
 
 // A measurement with a value in every exported field and a sample pattern that has
 // zeros, negatives and values that are not whole.
-std::unique_ptr<SamplingDataType> Measurement(std::uint16_t samplingNumber)
-{
+std::unique_ptr<SamplingDataType> Measurement(std::uint16_t samplingNumber) {
     auto m = std::make_unique<SamplingDataType>();
     m->U1_rms = 220.1f;
     m->U2_rms = 230.5f;
@@ -90,8 +85,7 @@ std::unique_ptr<SamplingDataType> Measurement(std::uint16_t samplingNumber)
 
 } // namespace
 
-TEST(GeneralNumber, WritesTheExportsForm)
-{
+TEST(GeneralNumber, WritesTheExportsForm) {
     const struct {
         double value;
         const char* text;
@@ -101,17 +95,17 @@ TEST(GeneralNumber, WritesTheExportsForm)
         {3600, "3600"},
         {-2.5, "-2.5"},
         {230.5f, "230.5"},
-        {220.1f, "220.100006103516"},           // the exact single-precision value
+        {220.1f, "220.100006103516"}, // the exact single-precision value
         {0.1f, "0.100000001490116"},
-        {0.1, "0.1"},                            // 15 digits hide the double's error
+        {0.1, "0.1"}, // 15 digits hide the double's error
         {1.0 / 3.0, "0.333333333333333"},
-        {123456789012345.6, "123456789012346"},  // rounded to 15 digits, still fixed
+        {123456789012345.6, "123456789012346"}, // rounded to 15 digits, still fixed
         {999999999999999.0, "999999999999999"},
-        {999999999999999.9, "1E15"},             // rounding carries into the 16th digit
+        {999999999999999.9, "1E15"}, // rounding carries into the 16th digit
         {1e15, "1E15"},
         {1.5e20, "1.5E20"},
         {-1e100, "-1E100"},
-        {0.00001, "0.00001"},                    // smallest fixed magnitude
+        {0.00001, "0.00001"}, // smallest fixed magnitude
         {0.0000123, "0.0000123"},
         {0.000009999, "9.999E-6"},
         {1.5e-6, "1.5E-6"},
@@ -124,28 +118,28 @@ TEST(GeneralNumber, WritesTheExportsForm)
         EXPECT_EQ(files::GeneralNumberText(c.value), c.text) << c.text;
 }
 
-TEST(CsvName, ExtensionRules)
-{
+TEST(CsvName, ExtensionRules) {
     const struct {
         const char* chosen;
         const char* written;
     } cases[] = {
-        {"data", "data.csv"},        {"data.csv", "data.csv"},       {"data.CSV", "data.CSV"},
-        {"data.Csv", "data.Csv"},    {"data.CSv", "data.CSv"},       {"data.cSV", "data.cSV"},
-        {"data.csV", "data.csV"},    {"data.CsV", "data.CsV"},
-        {"data.cSv", "data.cSv.csv"},  // the eighth case variant is not accepted
+        {"data", "data.csv"},         {"data.csv", "data.csv"},
+        {"data.CSV", "data.CSV"},     {"data.Csv", "data.Csv"},
+        {"data.CSv", "data.CSv"},     {"data.cSV", "data.cSV"},
+        {"data.csV", "data.csV"},     {"data.CsV", "data.CsV"},
+        {"data.cSv", "data.cSv.csv"}, // the eighth case variant is not accepted
         {"data.txt", "data.txt.csv"}, {"csv", "csv.csv"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(files::WithCsvExtension(c.chosen), c.written) << c.chosen;
 }
 
-TEST(MeasurementCsv, LinesAndFields)
-{
+TEST(MeasurementCsv, LinesAndFields) {
     TempDir dir;
     // SamplingNumber 0 ends with the header; 1000, from a damaged file, is cut to the 512
     // samples the arrays hold.
-    const std::pair<int, std::size_t> cases[] = {{0, 0}, {3, 3}, {512, 512}, {1000, 512}, {65535, 512}};
+    const std::pair<int, std::size_t> cases[] = {
+        {0, 0}, {3, 3}, {512, 512}, {1000, 512}, {65535, 512}};
     for (const auto& [samplingNumber, sampleLines] : cases) {
         SCOPED_TRACE(samplingNumber);
         const auto m = Measurement(static_cast<std::uint16_t>(samplingNumber));
@@ -180,28 +174,47 @@ TEST(MeasurementCsv, LinesAndFields)
 }
 
 // The parameter labels and units, in order, as the export writes them.
-TEST(MeasurementCsv, ParameterLabelsAndUnits)
-{
+TEST(MeasurementCsv, ParameterLabelsAndUnits) {
     TempDir dir;
     const auto m = std::make_unique<SamplingDataType>();
     files::WriteMeasurementCsv(dir.path / "z.csv", *m);
     const auto lines = CrLfLines(ReadText(dir.path / "z.csv"));
     const std::vector<std::string> expected = {
-        "Parameter",         ",U1,0,V,",         ",U2,0,V,",       ",U3,0,V,",
-        ",I1,0,A,",          ",I2,0,A,",         ",I3,0,A,",       ",POWER1,0,W,",
-        ",POWER2,0,W,",      ",POWER3,0,W,",     ",PF1,0,,",       ",PF2,0,,",
-        ",PF3,0,,",          ",u-THD1,0,,",      ",u-THD2,0,,",    ",u-THD3,0,,",
-        ",i-THD1,0,,",       ",i-THD2,0,,",      ",i-THD3,0,,",    ",Frequency,0,HZ,",
-        ",Power,0,W,",       ",ApparentPower,0,VA,", ",ReactivePower,0,VAR,", ",Time_Stamp,0,AH,",
-        ",KWH,0,KWH,",       ",Time,0,S,",       "Sampling points",
-        "N,CH1 Voltage(V),,CH1 Current(A),,CH2 Voltage(V),,CH2 Current(A),,CH3 Voltage(V),,CH3 Current(A)"};
+        "Parameter",
+        ",U1,0,V,",
+        ",U2,0,V,",
+        ",U3,0,V,",
+        ",I1,0,A,",
+        ",I2,0,A,",
+        ",I3,0,A,",
+        ",POWER1,0,W,",
+        ",POWER2,0,W,",
+        ",POWER3,0,W,",
+        ",PF1,0,,",
+        ",PF2,0,,",
+        ",PF3,0,,",
+        ",u-THD1,0,,",
+        ",u-THD2,0,,",
+        ",u-THD3,0,,",
+        ",i-THD1,0,,",
+        ",i-THD2,0,,",
+        ",i-THD3,0,,",
+        ",Frequency,0,HZ,",
+        ",Power,0,W,",
+        ",ApparentPower,0,VA,",
+        ",ReactivePower,0,VAR,",
+        ",Time_Stamp,0,AH,",
+        ",KWH,0,KWH,",
+        ",Time,0,S,",
+        "Sampling points",
+        "N,CH1 Voltage(V),,CH1 Current(A),,CH2 Voltage(V),,CH2 Current(A),,CH3 Voltage(V),,CH3 "
+        "Current(A)"};
     EXPECT_EQ(lines, expected);
 }
 
 // In a locale with a decimal comma, numbers keep their point: a comma inside a number
 // would split it into two fields and shift every column after it.
-TEST(MeasurementCsv, CommaLocaleSplitsNoNumber)
-{
+TEST(MeasurementCsv, CommaLocaleSplitsNoNumber) {
     test_support::CommaLocale locale;
     if (!locale.active())
         GTEST_SKIP() << "no locale with a decimal comma available";
@@ -216,8 +229,7 @@ TEST(MeasurementCsv, CommaLocaleSplitsNoNumber)
     EXPECT_EQ(lines[29], "1,-25.5000003799796,,0.25,,0,,-32768,,65534,,-0.5,");
 }
 
-TEST(MeasurementCsv, WriteErrorsAreReported)
-{
+TEST(MeasurementCsv, WriteErrorsAreReported) {
     const auto m = Measurement(512);
     // A full disk: the failure of a buffered write or of the close is thrown.
     if (fs::exists("/dev/full")) {
@@ -233,8 +245,7 @@ TEST(MeasurementCsv, WriteErrorsAreReported)
 }
 
 // The Measure page's button: dialog name memory, the extension and the overwrite question.
-TEST(CsvButton, NameMemoryAndOverwriteQuestion)
-{
+TEST(CsvButton, NameMemoryAndOverwriteQuestion) {
     TempDir dir;
     const auto m = Measurement(4);
     toolkit::ScriptedDialogs dialogs;
@@ -246,32 +257,32 @@ TEST(CsvButton, NameMemoryAndOverwriteQuestion)
     const std::string base = (dir.path / "data").string();
 
     dialogs.saveNames = {base, std::nullopt, base + ".csv", base + ".csv"};
-    exporter.sSpeedButton19Click();  // writes data.csv
+    exporter.sSpeedButton19Click(); // writes data.csv
     ASSERT_TRUE(fs::exists(base + ".csv"));
     EXPECT_EQ(CrLfLines(ReadText(base + ".csv")).size(), 32u);
-    exporter.sSpeedButton19Click();  // cancelled
+    exporter.sSpeedButton19Click(); // cancelled
     fs::resize_file(base + ".csv", 3);
-    exporter.sSpeedButton19Click();  // exists: No leaves it alone
+    exporter.sSpeedButton19Click(); // exists: No leaves it alone
     EXPECT_EQ(fs::file_size(base + ".csv"), 3u);
     dialogs.answers = {true};
-    exporter.sSpeedButton19Click();  // exists: Yes writes it again
+    exporter.sSpeedButton19Click(); // exists: Yes writes it again
     EXPECT_EQ(CrLfLines(ReadText(base + ".csv")).size(), 32u);
 
-    const std::vector<std::string> initial = {"TestFile", base + ".csv", base + ".csv", base + ".csv"};
+    const std::vector<std::string> initial = {"TestFile", base + ".csv", base + ".csv",
+                                              base + ".csv"};
     EXPECT_EQ(dialogs.saveInitialNames, initial);
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0].text, dString[18]);
     EXPECT_EQ(dialogs.messages[0].caption, dString[19]);
 }
 
-TEST(RecordCsv, EverySampleAndNothingElse)
-{
+TEST(RecordCsv, EverySampleAndNothingElse) {
     TempDir dir;
     auto r = std::make_unique<protocol::RecordDataType>();
     r->U1Gene = 0.1f;
     r->I1Gene = 0.01f;
     r->U2Gene = r->I2Gene = r->U3Gene = r->I3Gene = 1.0f;
-    r->Point_Start = 100;  // the view's window plays no part
+    r->Point_Start = 100; // the view's window plays no part
     r->Display_Number = 64;
     for (std::uint32_t k = 0; k < protocol::kRecordSamples; ++k) {
         r->U1_Sampling[k] = static_cast<std::int16_t>(k % 1000);
@@ -305,8 +316,7 @@ TEST(RecordCsv, EverySampleAndNothingElse)
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
-TEST(CsvButton, RecordPageStartsWithRecordFile)
-{
+TEST(CsvButton, RecordPageStartsWithRecordFile) {
     TempDir dir;
     const auto m = Measurement(0);
     auto record = std::make_unique<protocol::RecordDataType>();

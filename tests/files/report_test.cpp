@@ -20,24 +20,23 @@ using test_support::RecordingPrintJob;
 
 namespace {
 
-constexpr int kA4Short = 2480, kA4Long = 3508;  // A4 at 300 dpi
+constexpr int kA4Short = 2480, kA4Long = 3508; // A4 at 300 dpi
 
 const files::ReportFooter kFooter{"测试项目", "Vexlo Lab", "Li Wei", "2026-12-13"};
 
-bool HasRule(const RecordingPrintJob& job, std::size_t page, const PageGeometry& g, int y)
-{
+bool HasRule(const RecordingPrintJob& job, std::size_t page, const PageGeometry& g, int y) {
     for (const DrawOp* op : job.page(page))
-        if (op->kind == DrawOp::Kind::Line && op->points.size() == 2 && op->points[0] == display::Point{g.L, y} &&
-            op->points[1] == display::Point{g.R, y})
+        if (op->kind == DrawOp::Kind::Line && op->points.size() == 2 &&
+            op->points[0] == display::Point{g.L, y} && op->points[1] == display::Point{g.R, y})
             return true;
     return false;
 }
 
 // The head of page p: the report's name at (L, T), the caption n font heights left of
 // R, both in the sizes of the page's orientation and in the report's face.
-void ExpectHead(const RecordingPrintJob& job, std::size_t p, const PageGeometry& g, const std::string& title,
-                const std::string& caption, int ems, int titleSize, int captionSize)
-{
+void ExpectHead(const RecordingPrintJob& job, std::size_t p, const PageGeometry& g,
+                const std::string& title, const std::string& caption, int ems, int titleSize,
+                int captionSize) {
     SCOPED_TRACE(caption);
     const DrawOp* head = job.pageText(p, title);
     ASSERT_NE(head, nullptr);
@@ -54,8 +53,7 @@ void ExpectHead(const RecordingPrintJob& job, std::size_t p, const PageGeometry&
 
 } // namespace
 
-TEST(Reports, PageGeometry)
-{
+TEST(Reports, PageGeometry) {
     const PageGeometry g = files::PageGeometryFor(kA4Short, kA4Long);
     EXPECT_EQ(g.L, 137);
     EXPECT_EQ(g.T, 134);
@@ -63,13 +61,12 @@ TEST(Reports, PageGeometry)
     EXPECT_EQ(g.B, 3508 - 134);
     EXPECT_TRUE(g.Portrait);
     EXPECT_EQ(g.Y(0.5), 1754);
-    EXPECT_EQ(files::PageGeometryFor(100, 50).Y(0.25), 12);  // 12.5 rounds to even
+    EXPECT_EQ(files::PageGeometryFor(100, 50).Y(0.25), 12); // 12.5 rounds to even
     EXPECT_FALSE(files::PageGeometryFor(3508, 2480).Portrait);
 }
 
 // Five pages: their heads in the orientation's sizes, their rules, and the footer.
-TEST(Reports, AnalysisReportPages)
-{
+TEST(Reports, AnalysisReportPages) {
     const auto data = liveview_test::ThreePhaseMeasurement();
     const struct {
         int PW, PH, titleSize, captionSize;
@@ -79,7 +76,8 @@ TEST(Reports, AnalysisReportPages)
         RecordingPrintJob job(o.PW, o.PH);
         files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {}, kFooter);
         EXPECT_EQ(job.title, "Power Analysis Report");
-        EXPECT_EQ(job.events, (std::vector<std::string>{"BeginDoc", "NewPage", "NewPage", "NewPage", "NewPage", "EndDoc"}));
+        EXPECT_EQ(job.events, (std::vector<std::string>{"BeginDoc", "NewPage", "NewPage", "NewPage",
+                                                        "NewPage", "EndDoc"}));
         const PageGeometry g = files::PageGeometryFor(o.PW, o.PH);
         const struct {
             const char* caption;
@@ -94,8 +92,8 @@ TEST(Reports, AnalysisReportPages)
             {"(Phase angle diagram) Page 5/5", 16, {0.30, 0.90}, 0.91, 0.922},
         };
         for (std::size_t p = 0; p < 5; ++p) {
-            ExpectHead(job, p, g, "Power Analysis Report", pages[p].caption, pages[p].ems, o.titleSize,
-                       o.captionSize);
+            ExpectHead(job, p, g, "Power Analysis Report", pages[p].caption, pages[p].ems,
+                       o.titleSize, o.captionSize);
             for (double f : pages[p].rules)
                 EXPECT_TRUE(HasRule(job, p, g, g.Y(f))) << "page " << p + 1 << " rule " << f;
             const std::pair<std::string, display::Point> footer[] = {
@@ -116,32 +114,35 @@ TEST(Reports, AnalysisReportPages)
         for (std::size_t p = 1; p <= 3; ++p) {
             std::vector<std::string> selected;
             for (const DrawOp* op : job.pageTexts(p))
-                if (op->text.find(" Wave") != std::string::npos || op->text.find(" Report") != std::string::npos)
-                    if (op->background.opaque && op->background.color == 0)  // the inverted, selected box
+                if (op->text.find(" Wave") != std::string::npos ||
+                    op->text.find(" Report") != std::string::npos)
+                    if (op->background.opaque &&
+                        op->background.color == 0) // the inverted, selected box
                         selected.push_back(op->text);
             ASSERT_EQ(selected.size(), 4u) << "page " << p + 1;
         }
     }
 }
 
-TEST(Reports, EmptyFooterFieldsPrintTheBareLabels)
-{
+TEST(Reports, EmptyFooterFieldsPrintTheBareLabels) {
     const auto data = liveview_test::ThreePhaseMeasurement();
     RecordingPrintJob job(kA4Short, kA4Long);
-    files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {}, files::ReportFooter{});
+    files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {},
+                               files::ReportFooter{});
     for (std::size_t p = 0; p < 5; ++p)
-        for (const char* label : {"Project Name: ", "Test Organization: ", "Operator: ", "Test Date: "})
+        for (const char* label :
+             {"Project Name: ", "Test Organization: ", "Operator: ", "Test Date: "})
             EXPECT_NE(job.pageText(p, label), nullptr) << "page " << p + 1 << ": " << label;
 }
 
 // The record report: one page, the traces switched on in the record view, over the
 // window and zoom shown on screen.
-TEST(Reports, RecordReportPrintsTheShownTracesAtTheScreensZoom)
-{
+TEST(Reports, RecordReportPrintsTheShownTracesAtTheScreensZoom) {
     auto record = std::make_unique<protocol::RecordDataType>();
     record->Total_Record_quantity = 4096;
     record->Sampling_Rate = 1.0f / 1600;
-    record->U1Gene = record->I1Gene = record->U2Gene = record->I2Gene = record->U3Gene = record->I3Gene = 0.01f;
+    record->U1Gene = record->I1Gene = record->U2Gene = record->I2Gene = record->U3Gene =
+        record->I3Gene = 0.01f;
     std::int16_t* signals[] = {record->U1_Sampling, record->I1_Sampling, record->U2_Sampling,
                                record->I2_Sampling, record->U3_Sampling, record->I3_Sampling};
     for (auto* s : signals)
@@ -153,7 +154,8 @@ TEST(Reports, RecordReportPrintsTheShownTracesAtTheScreensZoom)
     display::DisplayControlType dc;
     dc.PenWidth = 2;
     display::RecordWaveSwitches switches;
-    switches.Record_WAVE_U2_Index = switches.Record_WAVE_I1_Index = switches.Record_WAVE_I3_Index = 0;
+    switches.Record_WAVE_U2_Index = switches.Record_WAVE_I1_Index = switches.Record_WAVE_I3_Index =
+        0;
     switches.Record_WAVE_ALL_Index = 0;
 
     RecordingPrintJob job(kA4Long, kA4Short);
@@ -168,8 +170,9 @@ TEST(Reports, RecordReportPrintsTheShownTracesAtTheScreensZoom)
     const struct {
         display::Color color;
         bool shown;
-    } traces[] = {{dc.CH1_VoltageColor, true},  {dc.CH2_VoltageColor, false}, {dc.CH3_VoltageColor, true},
-                  {dc.CH1_CurrentColor, false}, {dc.CH2_CurrentColor, true},  {dc.CH3_CurrentColor, false}};
+    } traces[] = {{dc.CH1_VoltageColor, true}, {dc.CH2_VoltageColor, false},
+                  {dc.CH3_VoltageColor, true}, {dc.CH1_CurrentColor, false},
+                  {dc.CH2_CurrentColor, true}, {dc.CH3_CurrentColor, false}};
     for (const auto& t : traces) {
         int segments = 0;
         for (const DrawOp* op : job.canvas.lines(t.color))
@@ -196,20 +199,26 @@ struct PrintingFixture {
     protocol::Instrument_SetDataType settings{};
     display::RecordWaveSwitches switches;
     toolkit::ScriptedDialogs dialogs;
-    std::vector<std::string> sent;  // requests and print events in order
+    std::vector<std::string> sent; // requests and print events in order
     bool failAtBegin = false;
-    files::TReports reports{*data, *record, dc, settings, switches, dialogs,
-                            {connection, supervisor, CommPortType, [this] { sent.push_back("release"); },
+    files::TReports reports{*data,
+                            *record,
+                            dc,
+                            settings,
+                            switches,
+                            dialogs,
+                            {connection, supervisor, CommPortType,
+                             [this] { sent.push_back("release"); },
                              [this] { sent.push_back("keep-alive"); }}};
 
-    PrintingFixture()
-    {
+    PrintingFixture() {
         reports.MakePrintJob = [this] {
             auto job = std::make_unique<RecordingPrintJob>(kA4Short, kA4Long);
             job->OnEvent = [this](const std::string& e) {
                 if (e == "NewPage")
                     return;
-                sent.push_back(e + (connection.enabled() || supervisor.enabled() ? " (timers on)" : ""));
+                sent.push_back(
+                    e + (connection.enabled() || supervisor.enabled() ? " (timers on)" : ""));
                 if (failAtBegin)
                     throw files::PrintError("printer jammed");
             };
@@ -220,8 +229,7 @@ struct PrintingFixture {
 
 } // namespace
 
-TEST(ReportPrinting, UsbLinkIsHeldOffAroundPrinting)
-{
+TEST(ReportPrinting, UsbLinkIsHeldOffAroundPrinting) {
     const struct {
         std::uint8_t port;
         bool supervising;
@@ -230,7 +238,10 @@ TEST(ReportPrinting, UsbLinkIsHeldOffAroundPrinting)
     } cases[] = {
         {1, true, false, {"release", "BeginDoc", "EndDoc", "keep-alive"}},
         {1, false, false, {"release", "BeginDoc", "EndDoc", "keep-alive"}},
-        {1, true, true, {"release", "BeginDoc", "keep-alive"}},  // a failed print restores the link too
+        {1,
+         true,
+         true,
+         {"release", "BeginDoc", "keep-alive"}}, // a failed print restores the link too
         // Not the instrument's USB port: nothing is sent and the timers keep running.
         {0, true, false, {"BeginDoc (timers on)", "EndDoc (timers on)"}},
         {2, false, false, {"BeginDoc (timers on)", "EndDoc (timers on)"}},
@@ -244,7 +255,8 @@ TEST(ReportPrinting, UsbLinkIsHeldOffAroundPrinting)
             f.failAtBegin = c.failAtBegin;
             f.dialogs.printerAnswers = {true};
             if (c.failAtBegin) {
-                EXPECT_THROW(button == 20 ? f.reports.sSpeedButton20Click() : f.reports.sSpeedButton17Click(),
+                EXPECT_THROW(button == 20 ? f.reports.sSpeedButton20Click()
+                                          : f.reports.sSpeedButton17Click(),
                              files::PrintError);
             } else {
                 button == 20 ? f.reports.sSpeedButton20Click() : f.reports.sSpeedButton17Click();
@@ -256,8 +268,7 @@ TEST(ReportPrinting, UsbLinkIsHeldOffAroundPrinting)
     }
 }
 
-TEST(ReportPrinting, CancelledPrinterSetupPrintsNothing)
-{
+TEST(ReportPrinting, CancelledPrinterSetupPrintsNothing) {
     PrintingFixture f;
     f.supervisor.setEnabled(true);
     f.reports.sSpeedButton20Click();
