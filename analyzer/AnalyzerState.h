@@ -14,6 +14,15 @@ namespace analyzer {
 
 using display::DisplayControlType;
 
+// The product code that marks the instrument's USB serial device in a hardware identifier.
+inline constexpr char InstrumentPID[] = "5753";
+
+// CommPortType: a port the user chose whose list text lacks "USB", the instrument's USB
+// port (the USB link supervision runs on it), any other port found by discovery.
+inline constexpr std::uint8_t kChosenPort = 0;
+inline constexpr std::uint8_t kInstrumentUsbPort = 1;
+inline constexpr std::uint8_t kOtherPort = 2;
+
 // The analyzer's process-wide records, under the names the rest of the program uses.
 // The program makes one; every test makes a fresh one.
 struct AnalyzerState {
@@ -34,7 +43,7 @@ struct AnalyzerState {
 
     // Port state: the configured port, its kind, and the instrument's address.
     std::uint8_t CommPortNumber = 2;
-    std::uint8_t CommPortType = 2;  // 1 the instrument's USB port
+    std::uint8_t CommPortType = kOtherPort;
     std::uint8_t CommOpenEN = 0;
     std::uint8_t InstrumentAddress = 1;
 

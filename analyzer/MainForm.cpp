@@ -14,7 +14,7 @@ void Run(const std::function<void()>& step)
 
 TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                toolkit::SkinManager* skins, serial::TComm::DeviceFactory devices)
-    : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, state.Communication_data),
+    : Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
       sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
       Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 10, false),
@@ -82,7 +82,6 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     sCheckBox1.setVisible(false);
     sCheckBox1.OnClick = [this] { sCheckBox1Click(); };
     sProgressBar1.setMax(5);
-    Form2.setVisible(false);
 
     for (toolkit::Control* frame :
          {&Frame_Test1, &Frame_About1, &Frame_Options, &Frame_Instrument_Options, &Frame_Record1})
@@ -165,7 +164,7 @@ void TForm1::wireRibbon()
     SpeedButton(16).OnClick = [this] { RecordFile.sSpeedButton16Click(); };
     SpeedButton(25).OnClick = [this] { sSpeedButton25Click(); };
     // The calibration window is shown without being modal.
-    SpeedButton(5).OnClick = [this] { Form2.setVisible(true); };
+    SpeedButton(5).OnClick = [this] { Form2.Show(); };
 }
 
 void TForm1::OpenInstrumentPort()
@@ -267,7 +266,7 @@ void TForm1::FormResize()
 
 bool TForm1::FormCloseQuery()
 {
-    if (state_.CommPortType == 1)
+    if (state_.CommPortType == kInstrumentUsbPort)
         Run(SendLinkRelease);
     return true;
 }

@@ -88,8 +88,8 @@ public:
         Frame_Record1{"Frame_Record1"};
     // The software settings frame's skin list.
     toolkit::ComboBox Frame_Options_sComboBox2{"Frame_Options.sComboBox2"};
-    // The calibration window, created hidden.
-    toolkit::Control Form2{"Form2"};
+    // The calibration window: shown without being modal, created hidden.
+    toolkit::Window Form2{"Form2"};
 
     // Window caption and client size; the window follows SetClientSize.
     std::string Caption = "Lumetra For TQX4870 PLUS V1.0";

@@ -30,7 +30,10 @@ public:
     void information(const std::string& text) override { err_ << "power-analyzer measure: " << text << "\n"; }
     void error(const std::string& text) override { err_ << "power-analyzer measure: " << text << "\n"; }
     bool question(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
     std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
     {
         return {};

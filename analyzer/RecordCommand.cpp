@@ -81,7 +81,10 @@ public:
     }
     void error(const std::string& text) override { err_ << kPrefix << text << "\n"; }
     bool question(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
     std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
     {
         return {};

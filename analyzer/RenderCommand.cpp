@@ -144,7 +144,7 @@ void ApplyDefaultViewColours(display::DisplayControlType& dc)
     dc.PenWidth = 1;
 }
 
-std::unique_ptr<display::Canvas> RenderLiveView(const protocol::SamplingDataType& data,
+std::unique_ptr<canvas::Canvas> RenderLiveView(const protocol::SamplingDataType& data,
                                                 const display::DisplayControlType& DisplayControl,
                                                 int width, int height,
                                                 const display::TFrame_Test::SurfaceFactory& makeSurface)

@@ -14,7 +14,7 @@ namespace analyzer {
 // What the render command draws with: off-screen surfaces, and a way to write one as PNG.
 struct RenderBackend {
     display::TFrame_Test::SurfaceFactory makeSurface;
-    std::function<bool(const display::Canvas& surface, const std::string& path)> savePng;
+    std::function<bool(const canvas::Canvas& surface, const std::string& path)> savePng;
 };
 
 // The colours of the settings page's defaults, and a one-pixel pen: how a measurement
@@ -22,12 +22,12 @@ struct RenderBackend {
 void ApplyDefaultViewColours(display::DisplayControlType& DisplayControl);
 
 // The colour between the panes, where the window shows its own background.
-constexpr display::Color kFrameColor = 0xF0F0F0;
+constexpr canvas::Color kFrameColor = 0xF0F0F0;
 
 // Draws the live view frame of `width` x `height` pixels for a measurement, with the three
 // panes where the window puts them and each pane exactly as its paint box shows it.
 // Returns the picture, made by `makeSurface`.
-std::unique_ptr<display::Canvas> RenderLiveView(const protocol::SamplingDataType& data,
+std::unique_ptr<canvas::Canvas> RenderLiveView(const protocol::SamplingDataType& data,
                                                 const display::DisplayControlType& DisplayControl,
                                                 int width, int height,
                                                 const display::TFrame_Test::SurfaceFactory& makeSurface);

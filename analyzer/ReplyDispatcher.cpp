@@ -61,7 +61,7 @@ void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
     auto& cd = s.Communication_data;
 
     // Any sign of life on the instrument's USB port restarts the link supervision.
-    if (s.CommPortType == 1) {
+    if (s.CommPortType == kInstrumentUsbPort) {
         s.UsbConnCounter = 0;
         s.UsbResetcount = 0;
     }

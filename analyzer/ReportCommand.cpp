@@ -1,6 +1,8 @@
 #include "analyzer/ReportCommand.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <ostream>
 
@@ -33,7 +35,8 @@ constexpr const char* kUsage =
 struct ReportOptions {
     std::string file;
     std::string out;
-    files::PdfPage page;
+    files::PaperSize size = files::PaperSize::A4;
+    bool landscape = false;
     std::optional<std::string> project, organization, operatorName, date;
 };
 
@@ -51,15 +54,15 @@ bool ParseArguments(const std::vector<std::string>& args, ReportOptions& o, std:
         } else if (a == "--page-size") {
             const std::string& v = args[++i];
             if (v == "A4" || v == "a4") {
-                o.page.size = files::PdfPage::Size::A4;
+                o.size = files::PaperSize::A4;
             } else if (v == "Letter" || v == "letter") {
-                o.page.size = files::PdfPage::Size::Letter;
+                o.size = files::PaperSize::Letter;
             } else {
                 problem = "--page-size needs A4 or Letter, not \"" + v + "\"";
                 return false;
             }
         } else if (a == "--landscape") {
-            o.page.landscape = true;
+            o.landscape = true;
         } else if (a == "--project") {
             o.project = args[++i];
         } else if (a == "--organization") {
@@ -117,6 +120,19 @@ std::string DateText(double day) {
     return text;
 }
 
+// The PDF job of the options. The file is created first: a print job that cannot open its
+// file only says that it could not begin, and the user should learn why.
+std::unique_ptr<canvas::PrintJob> MakeJob(const ReportBackend& backend, const ReportOptions& o)
+{
+    if (std::FILE* f = std::fopen(o.out.c_str(), "wb"))
+        std::fclose(f);
+    else
+        throw files::FileError("Cannot create \"" + o.out + "\": " + std::strerror(errno));
+    auto job = backend.makePdfJob(o.out, o.size);
+    job->SetOrientation(o.landscape ? canvas::Orientation::Landscape : canvas::Orientation::Portrait);
+    return job;
+}
+
 } // namespace
 
 int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -147,13 +163,13 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (files::HasRecordExtension(o.file)) {
             auto file = std::make_unique<protocol::RecordFileType>();
             files::ReadRecordFile(o.file, *file);
-            const auto job = backend.makePdfJob(o.out, o.page);
+            const auto job = MakeJob(backend, o);
             files::PrintRecordReport(*job, file->RecordData, dc, display::RecordWaveSwitches{},
                                      footer);
         } else {
             auto data = std::make_unique<protocol::SamplingDataType>();
             files::ReadMeasurementFile(o.file, *data);
-            const auto job = backend.makePdfJob(o.out, o.page);
+            const auto job = MakeJob(backend, o);
             files::PrintAnalysisReport(*job, *data, dc, protocol::Instrument_SetDataType{}, footer);
         }
     } catch (const std::runtime_error& e) {

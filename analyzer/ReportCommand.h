@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "files/PrintJob.h"
+#include "canvas/PrintJob.h"
+#include "files/Reports.h"
 #include "settings/Locations.h"
 
 namespace analyzer {
 
-// What the report command prints on: a PDF file of a given page.
+// What the report command prints on: a job that writes a PDF file of a paper size at a
+// path (portrait until the command sets the orientation).
 struct ReportBackend {
-    std::function<std::unique_ptr<files::PrintJob>(const std::string& path,
-                                                   const files::PdfPage& page)>
+    std::function<std::unique_ptr<canvas::PrintJob>(const std::string& path, files::PaperSize size)>
         makePdfJob;
 };
 

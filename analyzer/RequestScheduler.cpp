@@ -118,7 +118,7 @@ void RequestScheduler::Continuous_Read_TimerTimer()
     cd.Task_flag[kUnused] = false;
     if (cd.Task_flag[kKeepAlive]) {
         cd.Task_flag[kKeepAlive] = false;
-        if (s.CommPortType == 1)
+        if (s.CommPortType == kInstrumentUsbPort)
             sendKeepAlive();
         form_.loop().pause(kCommandGapMs);
     }
@@ -152,7 +152,7 @@ void RequestScheduler::ReReadTimerTimer()
 
 void RequestScheduler::Vexlo_Connection_Timer1Timer()
 {
-    if (form_.state().CommPortType == 1)
+    if (form_.state().CommPortType == kInstrumentUsbPort)
         form_.state().Communication_data.Task_flag[kKeepAlive] = true;
 }
 

@@ -18,7 +18,7 @@ void UsbSupervisor::Tick()
     auto& s = form_.state();
     ++s.UsbConnCounter;
     ++s.UsbResetcount;
-    if (s.CommPortType != 1)
+    if (s.CommPortType != kInstrumentUsbPort)
         return;
     if (s.UsbConnCounter > kKeepAliveAfterTicks) {
         s.UsbConnCounter = 0;

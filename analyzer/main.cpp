@@ -1,6 +1,8 @@
 // power-analyzer: the PC program of the TQX4870 PLUS power analyzer.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPrinter>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -18,9 +20,10 @@
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
 #include "analyzer/qt/OptionsFrame.h"
-#include "display/qt/QPainterCanvas.h"
-#include "files/qt/QtPrintJob.h"
-#include "settings/AnalyzerSettings.h"
+#include "analyzer/options/AnalyzerSettings.h"
+#include "canvas/qt/QPainterCanvas.h"
+#include "canvas/qt/QtPrintJob.h"
+#include "files/qt/PdfFileJob.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
 #include "toolkit/qt/QtDialogs.h"
@@ -28,6 +31,9 @@
 #include "toolkit/qt/QtSkinManager.h"
 
 namespace {
+
+// The folder name of this program's settings and installed data.
+constexpr char kProgramFolder[] = "power-analyzer";
 
 // Without a display, Qt would stop with an obscure platform-plugin error: say what is
 // happening and run offscreen instead.
@@ -47,9 +53,9 @@ void ChoosePlatform()
 // --port and --baud replace the configured port and rate for this run (nothing is
 // stored). The port is a COM number ("7", "COM7") or a device path; a path the port
 // map does not know is listed as COM255.
-bool ApplyPortOptions(const analyzer::CommandLine& cl, settings::AnalyzerSettings& options, std::string& error)
+bool ApplyPortOptions(const analyzer::CommandLine& cl, analyzer::AnalyzerSettings& options, std::string& error)
 {
-    settings::PortOverride& chosen = options.Frame_Options.CommandLinePort;
+    analyzer::PortOverride& chosen = options.Frame_Options.CommandLinePort;
     if (cl.port) {
         const std::string& p = *cl.port;
         const std::string digits = p.rfind("COM", 0) == 0 ? p.substr(3) : p;
@@ -90,7 +96,7 @@ bool ApplyPortOptions(const analyzer::CommandLine& cl, settings::AnalyzerSetting
 // Where the settings and texts are, for --help.
 std::string FilesText()
 {
-    const settings::Locations files = settings::FindLocations(settings::LocationInputs::FromEnvironment());
+    const settings::Locations files = settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder));
     std::error_code ec;
     std::string text = "\nSettings file: " + files.settingsFile;
     if (!std::filesystem::exists(files.settingsFile, ec))
@@ -108,8 +114,8 @@ int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
     QGuiApplication app(argc, argv);
     const analyzer::RenderBackend backend{
         analyzer::qt::ScreenSurfaceFactory(1.0),
-        [](const display::Canvas& picture, const std::string& path) {
-            const auto* image = dynamic_cast<const display::QPainterCanvas*>(&picture);
+        [](const canvas::Canvas& picture, const std::string& path) {
+            const auto* image = dynamic_cast<const canvas::QPainterCanvas*>(&picture);
             return image && image->SavePng(path);
         }};
     return analyzer::RunRenderCommand(cl.arguments, std::cout, std::cerr, backend);
@@ -120,11 +126,11 @@ int RunReport(int argc, char** argv, const analyzer::CommandLine& cl)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const analyzer::ReportBackend backend{[](const std::string& path, const files::PdfPage& page) {
-        return std::unique_ptr<files::PrintJob>(std::make_unique<files::QtPrintJob>(path, page));
+    const analyzer::ReportBackend backend{[](const std::string& path, files::PaperSize size) {
+        return std::unique_ptr<canvas::PrintJob>(std::make_unique<files::PdfFileJob>(path, size));
     }};
     return analyzer::RunReportCommand(cl.arguments, std::cout, std::cerr, backend,
-                                      settings::FindLocations(settings::LocationInputs::FromEnvironment()),
+                                      settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder)),
                                       toolkit::SystemNow());
 }
 
@@ -143,8 +149,8 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs, &skins);
     // Settings, texts and the port search, wired into the form's start-up.
-    settings::AnalyzerSettings options(
-        form, settings::FindLocations(settings::LocationInputs::FromEnvironment()), &skins);
+    analyzer::AnalyzerSettings options(
+        form, settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder)), &skins);
     std::string problems;
     if (!options.AddSystemPortOverrides(&problems))
         std::cerr << "power-analyzer: " << problems << "\n";
@@ -159,8 +165,15 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
 
     // The print buttons print on the printer the set-up dialog chose, with the print
     // column's texts in the footer.
-    form.Reports.MakePrintJob = [&dialogs] {
-        return std::unique_ptr<files::PrintJob>(std::make_unique<files::QtPrintJob>(dialogs.printer()));
+    // Where the machine has no printer at all, the report becomes a PDF file of its title
+    // in the documents folder.
+    form.Reports.MakePrintJob = [&dialogs](const std::string& title) {
+        QPrinter& printer = dialogs.printer();
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            printer.setResolution(files::kPdfResolution);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const std::string pdf = (folder + "/" + QString::fromStdString(title) + ".pdf").toStdString();
+        return std::unique_ptr<canvas::PrintJob>(std::make_unique<canvas::QtPrintJob>(printer, pdf));
     };
     form.Reports.Footer = [&options] {
         const auto& f = options.Frame_Options;

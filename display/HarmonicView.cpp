@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "analysis/Harmonics.h"
-#include "display/PrintText.h"
+#include "canvas/PrintText.h"
 #include "display/ViewMath.h"
 
 namespace display {

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "display/Canvas.h"
+#include "display/CanvasNames.h"
 #include "display/DisplayControl.h"
 #include "protocol/SamplingData.h"
 

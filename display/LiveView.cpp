@@ -5,7 +5,7 @@
 #include "display/HarmonicView.h"
 #include "display/ParameterView.h"
 #include "display/PhaseDiagram.h"
-#include "display/PrintText.h"
+#include "canvas/PrintText.h"
 #include "display/ViewMath.h"
 #include "display/WaveformView.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "display/Canvas.h"
+#include "display/CanvasNames.h"
 #include "display/DisplayControl.h"
 #include "protocol/InstrumentSettings.h"
 #include "protocol/SamplingData.h"

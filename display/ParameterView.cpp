@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "display/PrintText.h"
+#include "canvas/PrintText.h"
 #include "display/ViewMath.h"
 
 namespace display {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/Canvas.h"
+#include "display/CanvasNames.h"
 #include "display/DisplayControl.h"
 #include "protocol/InstrumentSettings.h"
 #include "protocol/SamplingData.h"

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-#include "display/PrintText.h"
+#include "canvas/PrintText.h"
 #include "display/ViewMath.h"
 #include "display/WaveformView.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "display/Canvas.h"
+#include "display/CanvasNames.h"
 #include "display/DisplayControl.h"
 #include "protocol/SamplingData.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "display/PrintText.h"
+#include "canvas/PrintText.h"
 #include "display/ViewMath.h"
 
 namespace display {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "display/Canvas.h"
+#include "display/CanvasNames.h"
 #include "display/DisplayControl.h"
 #include "protocol/RecordingRecords.h"
 #include "toolkit/Controls.h"

@@ -8,9 +8,6 @@ namespace files {
 
 namespace {
 
-constexpr std::string_view kCsvExtension = ".csv";
-constexpr std::string_view kCsvSpellings[] = {".csv", ".CSV", ".Csv", ".CSv",
-                                              ".cSV", ".csV", ".CsV"};
 
 // One parameter line: label text, value, a comma and the unit text.
 struct ParameterLine {
@@ -48,18 +45,6 @@ constexpr ParameterLine kParameterLines[] = {
 };
 
 } // namespace
-
-bool HasCsvExtension(std::string_view name) {
-    if (name.size() < kCsvExtension.size())
-        return false;
-    const std::string_view tail = name.substr(name.size() - kCsvExtension.size());
-    return std::find(std::begin(kCsvSpellings), std::end(kCsvSpellings), tail) !=
-           std::end(kCsvSpellings);
-}
-
-std::string WithCsvExtension(const std::string& name) {
-    return HasCsvExtension(name) ? name : name + std::string(kCsvExtension);
-}
 
 void WriteSampleTable(TextFileWriter& file, const SampleColumns& columns, std::size_t count) {
     file.Write(kSampleTableHeader);
@@ -125,7 +110,7 @@ std::optional<std::string> ChooseCsvName(FileDialogState& dialog, toolkit::Dialo
     const auto chosen = dialogs.saveFile("", DialogFilter(dialog.Filter), dialog.FileName);
     if (!chosen)
         return std::nullopt;
-    const std::string name = WithCsvExtension(*chosen);
+    const std::string name = CsvExtension().Apply(*chosen);
     dialog.FileName = name;
     if (::access(name.c_str(), F_OK) == 0 && !dialogs.question(dString[18], dString[19]))
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/Extension.h"
 #include "files/MeasurementFile.h"
 #include "files/TextFileWriter.h"
 #include "protocol/RecordingRecords.h"
@@ -17,12 +18,6 @@ namespace files {
 // The CSV exports: text for spreadsheets, one record a line ended by CR LF, fields
 // separated by commas, numbers in the general form of CsvNumber.h with "." as the
 // decimal separator in every locale.
-
-// True when the last four characters of `name` are ".csv", ".CSV", ".Csv", ".CSv",
-// ".cSV", ".csV" or ".CsV" (compared case-sensitively; ".cSv" is not among them).
-bool HasCsvExtension(std::string_view name);
-// `name` itself when it has an accepted extension, else `name` + ".csv".
-std::string WithCsvExtension(const std::string& name);
 
 // The six signals of a sample table in column order, U1, I1, U2, I2, U3, I3, each with
 // the gene that turns its 16-bit samples into volts or amperes.

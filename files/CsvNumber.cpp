@@ -25,6 +25,10 @@ int ParseExponent(const char* p, const char* end) {
     return negative ? -e : e;
 }
 
+// Room for the digits that decide a rounding of a value whose 16th and 17th digits
+// read "50": far more than any sample or measured value has.
+constexpr int kPreciseChars = 90;
+
 } // namespace
 
 char* GeneralNumber(double value, char* out) {
@@ -37,23 +41,38 @@ char* GeneralNumber(double value, char* out) {
         return out + 1;
     }
 
-    // 15 significant digits, correctly rounded from the exact binary value:
-    // "[-]d.ddddddddddddddde[+-]dd".
-    char buf[kGeneralNumberMaxChars];
-    const auto result =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    // 17 significant digits of the exact binary value, "[-]d.dddddddddddddddde[+-]dd",
+    // then rounded to 15 with halves away from zero.
+    char buf[kPreciseChars];
+    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 16);
     const char* p = buf;
     if (*p == '-') {
         *out++ = '-';
         ++p;
     }
-    char digits[15];
-    digits[0] = *p++;
-    ++p; // the point
-    for (int i = 1; i < 15; ++i)
-        digits[i] = *p++;
-    ++p; // 'e'
-    const int exponent = ParseExponent(p, result.ptr);
+    char digits[17];
+    digits[0] = p[0];
+    std::memcpy(digits + 1, p + 2, 16);
+    int exponent = ParseExponent(p + 19, result.ptr);
+    bool up = digits[15] >= '5';
+    if (digits[15] == '5' && digits[16] == '0') {
+        // The 17 digits end in "50": they may have been rounded up from just below the
+        // half. More digits of the exact value tell.
+        result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                               kPreciseChars - 10);
+        up = buf[*buf == '-' ? 17 : 16] >= '5';
+    }
+    if (up) {
+        int i = 14;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits[0] = '1'; // 9.99...95 became 10
+            ++exponent;
+        }
+    }
     int count = 15;
     while (count > 1 && digits[count - 1] == '0')
         --count;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/Extension.h"
+#include "files/RecordIo.h"
 #include "protocol/SamplingData.h"
 #include "toolkit/Dialogs.h"
 
@@ -18,21 +20,12 @@ constexpr std::size_t kMeasurementFileBytes = sizeof(protocol::SamplingDataType)
 // The extension appended to a name that has none of the accepted spellings.
 constexpr std::string_view kMeasurementExtension = ".kqm3";
 
-// True when the last five characters of `name` are one of the seven accepted spellings
-// of the extension: ".kqm3", ".KQM3", ".Kqm3", ".KQm3", ".kQM3", ".kqM3", ".KqM3"
-// (compared case-sensitively; every other case variant counts as no extension).
+// True when the name ends in one of the seven accepted spellings of ".kqm3" (see
+// ExtensionRule): ".kqm3", ".KQM3", ".Kqm3", ".KQm3", ".kQM3", ".kqM3", ".KqM3".
 bool HasMeasurementExtension(std::string_view name);
 
 // `name` itself when it has an accepted extension, else `name` + ".kqm3".
 std::string WithMeasurementExtension(const std::string& name);
-
-// A file that could not be created, opened, read, written or closed. The message names
-// the file and gives the system's reason, or "Read beyond end of file" for a file too
-// short to hold a measurement.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Creates or truncates `path` and writes the record in one write. Throws FileError.
 void WriteMeasurementFile(const std::string& path, const protocol::SamplingDataType& data);
@@ -41,16 +34,6 @@ void WriteMeasurementFile(const std::string& path, const protocol::SamplingDataT
 // record is read into a scratch copy and lands in `data` only after a complete read, so
 // a missing, unreadable or short file leaves `data` exactly as it was. Throws FileError.
 void ReadMeasurementFile(const std::string& path, protocol::SamplingDataType& data);
-
-// A file dialog's remembered state: the name chosen last (or the initial one) and its
-// filter in the "Description|pattern" form.
-struct FileDialogState {
-    std::string FileName;
-    std::string Filter;
-};
-
-// The filter in the dialogs' form: "Description (pattern)" entries joined by ";;".
-std::string DialogFilter(const std::string& filter);
 
 // The save and open buttons of the Measure page and the command-line opening, on the
 // current measurement `Sampling_Data`. Errors are thrown as FileError for the
@@ -68,7 +51,8 @@ public:
     // Save: asks for a name, appends ".kqm3" when the name has no accepted extension,
     // asks before overwriting an existing file (dString[18]), writes Sampling_Data.
     void sSpeedButton21Click();
-    // Open: asks for a file (any extension) and reads it into Sampling_Data.
+    // Open: asks for a file (any extension; the dialog starts with the name chosen last)
+    // and reads it into Sampling_Data.
     void sSpeedButton22Click();
     // Start-up: opens the file named by the first argument when that argument, trimmed
     // of blanks and of surrounding double quotes, has an accepted extension. Any other

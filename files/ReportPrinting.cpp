@@ -46,25 +46,29 @@ TReports::TReports(const protocol::SamplingDataType& Sampling_Data,
       Instrument_SetData_(Instrument_SetData), RecordSwitches_(RecordSwitches), dialogs_(dialogs),
       link_(std::move(link)) {}
 
-void TReports::Print(const std::function<void(PrintJob&, const ReportFooter&)>& report) {
+void TReports::Print(const std::string& title,
+                     const std::function<void(canvas::PrintJob&, const ReportFooter&)>& report)
+{
     if (!dialogs_.printerSetup())
         return;
     if (!MakePrintJob)
         throw PrintError("No printer is available to print on");
     const ReportFooter footer = Footer ? Footer() : ReportFooter{};
     HeldLink held(link_);
-    const std::unique_ptr<PrintJob> job = MakePrintJob();
+    const std::unique_ptr<canvas::PrintJob> job = MakePrintJob(title);
     report(*job, footer);
 }
 
-void TReports::sSpeedButton20Click() {
-    Print([this](PrintJob& job, const ReportFooter& footer) {
+void TReports::sSpeedButton20Click()
+{
+    Print(kAnalysisReportTitle, [this](canvas::PrintJob& job, const ReportFooter& footer) {
         PrintAnalysisReport(job, Sampling_Data_, DisplayControl_, Instrument_SetData_, footer);
     });
 }
 
-void TReports::sSpeedButton17Click() {
-    Print([this](PrintJob& job, const ReportFooter& footer) {
+void TReports::sSpeedButton17Click()
+{
+    Print(kRecordReportTitle, [this](canvas::PrintJob& job, const ReportFooter& footer) {
         PrintRecordReport(job, RecordData_, DisplayControl_, RecordSwitches_, footer);
     });
 }

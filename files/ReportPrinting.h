@@ -5,7 +5,7 @@
 
 #include "display/DisplayControl.h"
 #include "display/RecordView.h"
-#include "files/PrintJob.h"
+#include "canvas/PrintJob.h"
 #include "files/Reports.h"
 #include "protocol/InstrumentSettings.h"
 #include "protocol/RecordingRecords.h"
@@ -41,8 +41,8 @@ public:
              const display::RecordWaveSwitches& RecordSwitches, toolkit::Dialogs& dialogs,
              PrintLinkHoldOff link);
 
-    // The job on the printer the set-up dialog chose.
-    std::function<std::unique_ptr<PrintJob>()> MakePrintJob;
+    // The job on the printer the set-up dialog chose, for a report of the given title.
+    std::function<std::unique_ptr<canvas::PrintJob>(const std::string& title)> MakePrintJob;
     // The footer's project data: the texts of the software settings' print column.
     std::function<ReportFooter()> Footer;
 
@@ -52,7 +52,8 @@ public:
     void sSpeedButton17Click();
 
 private:
-    void Print(const std::function<void(PrintJob&, const ReportFooter&)>& report);
+    void Print(const std::string& title,
+               const std::function<void(canvas::PrintJob&, const ReportFooter&)>& report);
 
     const protocol::SamplingDataType& Sampling_Data_;
     protocol::RecordDataType& RecordData_;

@@ -12,12 +12,13 @@ namespace files {
 
 namespace {
 
-using display::Canvas;
-using display::Rect;
+using canvas::Canvas;
+using canvas::PrintJob;
+using canvas::Rect;
 
-constexpr display::Color kBlack = 0x000000;
-constexpr display::Color kWhite = 0xFFFFFF;
-constexpr display::Color kHeadRuleGrey = 0x808080;
+constexpr canvas::Color kBlack = 0x000000;
+constexpr canvas::Color kWhite = 0xFFFFFF;
+constexpr canvas::Color kHeadRuleGrey = 0x808080;
 constexpr const char* kInstrumentText = "Measuring instruments: TQX4870 PLUS";
 
 // Font1 to Font6 before a drawing.
@@ -27,41 +28,44 @@ struct FontSet {
 constexpr FontSet kSetA{{6, 7, 8, 9, 10, 8}};
 constexpr FontSet kSetB{{6, 6, 7, 9, 10, 8}};
 
-// The frame every page shares, on the document's canvas.
+// The frame every page shares, on the canvas of the job's current page.
 class ReportPage {
 public:
-    ReportPage(Canvas& canvas, const PageGeometry& g, display::DisplayControlType& PrintControl)
-        : c_(canvas), g_(g), pc_(PrintControl) {}
+    ReportPage(PrintJob& job, const PageGeometry& g, display::DisplayControlType& PrintControl)
+        : job_(job), g_(g), pc_(PrintControl) {}
+
+    Canvas& c() const { return job_.PageCanvas(); }
 
     // The report's name top left, the page caption right, a grey rule below them.
     // captionEms: how many font heights the caption starts left of the right edge.
     void Head(const std::string& title, const std::string& caption, int captionEms) {
-        c_.setPenWidth(1);
-        c_.setFontColor(kBlack);
-        c_.setFontStyle(display::FontStyle::Plain);
-        c_.setFontSize(g_.Portrait ? 16 : 12);
-        c_.TextOut(g_.L, g_.T, title);
-        c_.setFontSize(g_.Portrait ? 8 : 12);
-        const int h = std::abs(c_.fontHeight());
+        c().setFontName(kReportFontName);
+        c().setPenWidth(1);
+        c().setFontColor(kBlack);
+        c().setFontStyle(canvas::FontStyle::Plain);
+        c().setFontSize(g_.Portrait ? 16 : 12);
+        c().TextOut(g_.L, g_.T, title);
+        c().setFontSize(g_.Portrait ? 8 : 12);
+        const int h = std::abs(c().fontHeight());
         const int height = g_.B - g_.T;
-        c_.TextOut(g_.R - captionEms * h, static_cast<int>(height * 0.05), caption);
-        c_.setPenWidth(static_cast<int>(height * 0.001));
-        c_.setPenColor(kHeadRuleGrey);
-        c_.setPenStyle(display::PenStyle::Solid);
+        c().TextOut(g_.R - captionEms * h, static_cast<int>(height * 0.05), caption);
+        c().setPenWidth(static_cast<int>(height * 0.001));
+        c().setPenColor(kHeadRuleGrey);
+        c().setPenStyle(canvas::PenStyle::Solid);
         const int y = g_.T + static_cast<int>(height * 0.027);
-        c_.MoveTo(g_.L, y);
-        c_.LineTo(g_.R, y);
+        c().MoveTo(g_.L, y);
+        c().LineTo(g_.R, y);
     }
 
     // A separator across the page, solid, in the scale colour unless the colour that
     // the preceding drawing left is kept. The pen width is what that drawing left.
     void Rule(double fraction, bool keepColor = false) {
         if (!keepColor)
-            c_.setPenColor(pc_.ScaleColor);
-        c_.setPenStyle(display::PenStyle::Solid);
+            c().setPenColor(pc_.ScaleColor);
+        c().setPenStyle(canvas::PenStyle::Solid);
         const int y = g_.Y(fraction);
-        c_.MoveTo(g_.L, y);
-        c_.LineTo(g_.R, y);
+        c().MoveTo(g_.L, y);
+        c().LineTo(g_.R, y);
     }
 
     // Fonts and background of the print settings before a drawing.
@@ -80,17 +84,17 @@ public:
 
     // Project data in two rows, in the font size and style the page left.
     void Footer(double row1, double row2, const ReportFooter& f) {
-        c_.setFontColor(kBlack);
+        c().setFontColor(kBlack);
         const int third = g_.PW / 3;
-        c_.TextOut(g_.L, g_.Y(row1), "Project Name: " + f.Project);
-        c_.TextOut(third, g_.Y(row1), "Test Organization: " + f.Organization);
-        c_.TextOut(g_.L, g_.Y(row2), "Operator: " + f.Operator);
-        c_.TextOut(third, g_.Y(row2), "Test Date: " + f.Date);
-        c_.TextOut(third * 2, g_.Y(row2), kInstrumentText);
+        c().TextOut(g_.L, g_.Y(row1), "Project Name: " + f.Project);
+        c().TextOut(third, g_.Y(row1), "Test Organization: " + f.Organization);
+        c().TextOut(g_.L, g_.Y(row2), "Operator: " + f.Operator);
+        c().TextOut(third, g_.Y(row2), "Test Date: " + f.Date);
+        c().TextOut(third * 2, g_.Y(row2), kInstrumentText);
     }
 
 private:
-    Canvas& c_;
+    PrintJob& job_;
     const PageGeometry& g_;
     display::DisplayControlType& pc_;
 };
@@ -157,6 +161,13 @@ void HarmonicsPage(ReportPage& page, Canvas& c, display::DisplayControlType& pc,
     }
 }
 
+void Begin(PrintJob& job, const std::string& title)
+{
+    job.SetTitle(title);
+    if (!job.BeginDoc())
+        throw PrintError("The printer could not start the document \"" + title + "\"");
+}
+
 } // namespace
 
 int PageGeometry::Y(double fraction) const {
@@ -192,19 +203,17 @@ void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
                          const display::DisplayControlType& DisplayControl,
                          const protocol::Instrument_SetDataType& Instrument_SetData,
                          const ReportFooter& footer) {
-    job.SetTitle(kAnalysisReportTitle);
-    Canvas& c = job.BeginDoc();
+    Begin(job, kAnalysisReportTitle);
     const PageGeometry g = PageGeometryFor(job.PageWidth(), job.PageHeight());
     display::DisplayControlType pc = PrintControlFrom(DisplayControl);
-    ReportPage page(c, g, pc);
-    c.setFontName(kReportFontName);
+    ReportPage page(job, g, pc);
 
-    ParametersPage(page, c, g, pc, data, Instrument_SetData);
+    ParametersPage(page, page.c(), g, pc, data, Instrument_SetData);
     page.Footer(0.92, 0.932, footer);
 
     for (int channel = 0; channel < 3; ++channel) {
         job.NewPage();
-        HarmonicsPage(page, c, pc, data, channel);
+        HarmonicsPage(page, page.c(), pc, data, channel);
         page.Footer(0.93, 0.942, footer);
     }
 
@@ -212,7 +221,7 @@ void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
     page.Head(kAnalysisReportTitle, "(Phase angle diagram) Page 5/5", 16);
     pc.Display_THD_Index = 8;
     page.Prepare(kSetA);
-    display::PrintDeg(c, page.Band(0.10, 0.28), pc, data);
+    display::PrintDeg(page.c(), page.Band(0.10, 0.28), pc, data);
     page.Rule(0.30);
     page.Rule(0.90);
     page.Footer(0.91, 0.922, footer);
@@ -222,18 +231,16 @@ void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
 void PrintRecordReport(PrintJob& job, protocol::RecordDataType& RecordData,
                        const display::DisplayControlType& DisplayControl,
                        const display::RecordWaveSwitches& switches, const ReportFooter& footer) {
-    job.SetTitle(kRecordReportTitle);
-    Canvas& c = job.BeginDoc();
+    Begin(job, kRecordReportTitle);
     const PageGeometry g = PageGeometryFor(job.PageWidth(), job.PageHeight());
     display::DisplayControlType pc = PrintControlFrom(DisplayControl);
-    ReportPage page(c, g, pc);
-    c.setFontName(kReportFontName);
+    ReportPage page(job, g, pc);
 
     page.Head(kRecordReportTitle, "(Record)       Page 1/1", 14);
     page.Rule(0.91);
     page.Footer(0.92, 0.938, footer);
     page.Prepare(kSetA);
-    display::DisplayRecordWave(c, {g.L, g.T + g.Y(0.08), g.R, g.Y(0.86)}, pc, RecordData, switches,
+    display::DisplayRecordWave(page.c(), {g.L, g.T + g.Y(0.08), g.R, g.Y(0.86)}, pc, RecordData, switches,
                                0, 0, 0);
     job.EndDoc();
 }

@@ -1,10 +1,10 @@
 #pragma once
+#include <stdexcept>
 #include <string>
 
-#include "display/Canvas.h"
+#include "canvas/PrintJob.h"
 #include "display/DisplayControl.h"
 #include "display/RecordView.h"
-#include "files/PrintJob.h"
 #include "protocol/InstrumentSettings.h"
 #include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
@@ -14,6 +14,15 @@ namespace files {
 // The printed reports: "Power Analysis Report" (five pages) of a measurement and
 // "Power Record Report" (one page) of a recording, drawn by the views on the printer's
 // page canvas and framed by a head, page captions, rules and a footer.
+
+// A document the printer (or the PDF file) could not take.
+class PrintError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Paper of the reports written straight into a PDF file.
+enum class PaperSize { A4, Letter };
 
 // The project data of the footer, as typed in the software settings (project,
 // organization, operator, date). Empty texts print the bare labels.
@@ -49,8 +58,8 @@ constexpr const char* kAnalysisReportTitle = "Power Analysis Report";
 constexpr const char* kRecordReportTitle = "Power Record Report";
 
 // Prints the analysis report of `data` as a whole document of `job` (title set, document
-// begun and ended). Instrument_SetData gives the parameter table's PT, CT and stop time.
-void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
+// begun and ended; PrintError when the job cannot begin), in the job's orientation. Instrument_SetData gives the parameter table's PT, CT and stop time.
+void PrintAnalysisReport(canvas::PrintJob& job, const protocol::SamplingDataType& data,
                          const display::DisplayControlType& DisplayControl,
                          const protocol::Instrument_SetDataType& Instrument_SetData,
                          const ReportFooter& footer);
@@ -59,7 +68,7 @@ void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
 // Display_Number of RecordData) with the traces switched on in `switches`, no cursor.
 // RecordData is not const because the view brings a Point_Start past the recording
 // back to its end, as it does on screen.
-void PrintRecordReport(PrintJob& job, protocol::RecordDataType& RecordData,
+void PrintRecordReport(canvas::PrintJob& job, protocol::RecordDataType& RecordData,
                        const display::DisplayControlType& DisplayControl,
                        const display::RecordWaveSwitches& switches, const ReportFooter& footer);
 

@@ -23,7 +23,7 @@ bool Communication::ReadInstrumentCommand(std::uint8_t Address, std::uint16_t Da
     PutBigEndian16(&SentBuff[2], DataAddress);
     PutBigEndian16(&SentBuff[4], Length);
     const bool sent = send(6);
-    Communication_data_.MaxRxByte = Length * 2 + 5;
+    expect(Length * 2 + 5);
     return sent;
 }
 
@@ -42,7 +42,7 @@ bool Communication::ReadInstrumentRecdorCommand(std::uint8_t Address, std::uint1
     SentBuff[10] = V_RANGE;
     SentBuff[11] = I_RANGE;
     const bool sent = send(12);
-    Communication_data_.MaxRxByte = static_cast<std::int32_t>(Length * 12 + 8);
+    expect(static_cast<std::int32_t>(Length * 12 + 8));
     return sent;
 }
 

@@ -2,9 +2,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
-
-#include "protocol/CommunicationData.h"
 
 namespace protocol {
 
@@ -35,19 +34,22 @@ constexpr std::uint16_t CalibrationCommand = 30005;
 // Energy integral commands written to register 218.
 enum class IntegralCommand : std::uint8_t { Start = 1, Stop = 2, Clear = 3 };
 
-// The frame builders of the instrument link. Every request is built in one shared send
-// buffer, gets its CRC and goes to the port in one block. SentBuff keeps the last
-// request afterwards: the reply dispatcher reads its start register from bytes 2-3.
+// The frame builders of a Modbus-RTU link (the analyzer's instrument, the recorder's
+// slaves). Every request is built in one shared send buffer, gets its CRC and goes to
+// the port in one block. SentBuff keeps the last request afterwards: a reply
+// dispatcher reads its start register from bytes 2-3.
 class Communication {
 public:
-    // The builders record the expected reply length in Communication_data.MaxRxByte.
-    Communication(FrameOutput& port, CommunicationType& Communication_data)
-        : port_(port), Communication_data_(Communication_data)
+    // Each read request tells `expectedReply` the length of its normal reply (the
+    // analyzer keeps it as Communication_data.MaxRxByte); may be empty.
+    using ExpectedReply = std::function<void(std::int32_t length)>;
+    explicit Communication(FrameOutput& port, ExpectedReply expectedReply = {})
+        : port_(port), expectedReply_(std::move(expectedReply))
     {
     }
 
-    // Function 3: read Length registers from DataAddress. Sets MaxRxByte to the length
-    // of the normal reply. False, and nothing sent, when the port is closed.
+    // Function 3: read Length registers from DataAddress. Reports the length of the
+    // normal reply. False, and nothing sent, when the port is closed.
     bool ReadInstrumentCommand(std::uint8_t Address, std::uint16_t DataAddress, std::uint16_t Length);
 
     // The recording command: function 3 with an extended body.
@@ -75,8 +77,14 @@ public:
 private:
     bool send(std::size_t length);
 
+    void expect(std::int32_t length)
+    {
+        if (expectedReply_)
+            expectedReply_(length);
+    }
+
     FrameOutput& port_;
-    CommunicationType& Communication_data_;
+    ExpectedReply expectedReply_;
 };
 
 } // namespace protocol

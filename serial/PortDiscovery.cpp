@@ -40,12 +40,13 @@ int Number(const std::string& digits)
 }
 } // namespace
 
-std::vector<FoundPort> DiscoverPorts(const std::vector<PortInfo>& ports, const PortProbe& probe)
+std::vector<FoundPort> DiscoverPorts(const std::vector<PortInfo>& ports, const PortProbe& probe,
+                                     const std::string& productCode)
 {
-    // The instrument's ports, by the number at the end of their names ("... (COM7)").
+    // The device's ports, by the number at the end of their names ("... (COM7)").
     std::set<int> instrument;
     for (const PortInfo& p : ports)
-        if (p.hardwareId.find(InstrumentPID) != std::string::npos)
+        if (!productCode.empty() && p.hardwareId.find(productCode) != std::string::npos)
             if (const int n = Number(GetStr(p.displayName, "(COM", ")")); n > 0)
                 instrument.insert(n);
 
@@ -80,6 +81,27 @@ int PortNumberOfItem(const std::string& item)
     while (!digits.empty() && digits.front() == ' ')
         digits.erase(0, 1);
     return Number(digits);
+}
+
+PortSearchResult SearchPorts(TComm& comm, PortMap& map, const std::string& productCode, int wantedPort,
+                             const std::string& usbMarker)
+{
+    if (comm.PortOpen())
+        comm.SetPortOpen(false);
+    const std::vector<PortInfo> ports = map.Enumerate();
+    comm.SetPathResolver(MapResolver(map, ports));
+    PortSearchResult result;
+    result.found = DiscoverPorts(
+        ports, [&comm](int n) { return comm.ProbePort(*ComPortFromNumber(n)); }, productCode);
+    comm.SetPathResolver(MapResolver(map));
+    for (const FoundPort& p : result.found) {
+        result.items.push_back(PortListItem(p.number, p.instrument, usbMarker));
+        if (p.number == wantedPort) {
+            result.selected = static_cast<int>(result.items.size()) - 1;
+            result.selectedIsDevice = p.instrument;
+        }
+    }
+    return result;
 }
 
 TComm::PathResolver MapResolver(PortMap& map, const std::vector<PortInfo>& ports)

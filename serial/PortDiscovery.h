@@ -11,9 +11,6 @@
 
 namespace serial {
 
-// The product code that marks the instrument's USB serial device in a hardware identifier.
-inline constexpr char InstrumentPID[] = "5753";
-
 // The text of StrSource after the first StrBegin, up to the first StrEnd after it
 // (to the end when StrEnd does not follow); empty when StrBegin does not occur.
 std::string GetStr(const std::string& StrSource, const std::string& StrBegin, const std::string& StrEnd);
@@ -34,10 +31,12 @@ struct FoundPort {
 // Opens a port's device and closes it again at once.
 using PortProbe = std::function<OpenResult(int number)>;
 
-// The ports of the list that can be opened now, in the list's order; the
-// instrument's ports marked. A port the user may not open is listed too, so that
-// choosing it tells what is wrong (the dialout group) instead of hiding it.
-std::vector<FoundPort> DiscoverPorts(const std::vector<PortInfo>& ports, const PortProbe& probe);
+// The ports of the list that can be opened now, in the list's order; the ports whose
+// hardware identifier carries `productCode` (the program's device, e.g. "5753") marked.
+// A port the user may not open is listed too, so that choosing it tells what is wrong
+// (the dialout group) instead of hiding it.
+std::vector<FoundPort> DiscoverPorts(const std::vector<PortInfo>& ports, const PortProbe& probe,
+                                     const std::string& productCode);
 
 // The port list's item text: "COM" and the number, then four blanks for an ordinary
 // port, or nine blanks and the marker text (which contains "USB") for the instrument's.
@@ -45,6 +44,22 @@ std::string PortListItem(int number, bool instrument, const std::string& usbMark
 
 // The port number of an item text (its characters 4 to 6, trimmed); 0 when none.
 int PortNumberOfItem(const std::string& item);
+
+// What a port search found: the list texts in the order found, and the wanted port.
+struct PortSearchResult {
+    std::vector<FoundPort> found;
+    std::vector<std::string> items; // PortListItem of each found port
+    int selected = -1;              // the item of the wanted port; -1 when it is absent
+    bool selectedIsDevice = false;  // the wanted port carries the product code
+};
+
+// The port search both programs run: closes `comm`, enumerates the map, probes every
+// port through `comm` and lists the ones found, the program's device ports with
+// `usbMarker` (a text containing "USB"). Afterwards `comm` resolves port numbers
+// through the map again, so a reopening follows the device to a new name. It opens
+// nothing: what to open and what to send is the program's.
+PortSearchResult SearchPorts(TComm& comm, PortMap& map, const std::string& productCode, int wantedPort,
+                             const std::string& usbMarker);
 
 // Device paths for the component from the map. With a list of enumerated ports,
 // their paths are taken from it (no sysfs scan per port while probing).

@@ -44,7 +44,6 @@ TComm::TComm(toolkit::EventLoop& loop, toolkit::Dialogs& dialogs, DeviceFactory 
     if (!factory_)
         factory_ = [] { return std::make_unique<TermiosDevice>(); };
     resolver_ = DefaultDevicePath;
-    Old_DataCount = 0;
     CommTimer.OnTimer = [this] { ProcTimer(); };
     CommTimer.setEnabled(true);
 }

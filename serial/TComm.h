@@ -202,8 +202,8 @@ public:
     // that changed. Raises ECommError when no port is open.
     void GetModemState();
 
-    // The count the after-trigger mode compares with; one for the whole process.
-    static inline std::uint32_t Old_DataCount = 0;
+    // The count the after-trigger mode compares with (each port its own).
+    std::uint32_t Old_DataCount = 0;
 
 private:
     void ProcTimer();

@@ -38,26 +38,48 @@ std::string ProgramDirectory()
     return ec ? fs::current_path(ec).string() : exe.parent_path().string();
 }
 
-LocationInputs LocationInputs::FromEnvironment()
+LocationInputs LocationInputs::FromEnvironment(const std::string& program)
 {
     LocationInputs in;
+    in.program = program;
     in.programDir = ProgramDirectory();
     in.programDirWritable = access(in.programDir.c_str(), W_OK) == 0;
     in.xdgConfigHome = Env("XDG_CONFIG_HOME");
     in.home = Env("HOME");
-#ifdef PA_INSTALL_DATA_DIR
-    in.installedShareDir = PA_INSTALL_DATA_DIR;
+#ifdef PA_INSTALL_DATA_ROOT
+    in.installedDataRoot = PA_INSTALL_DATA_ROOT;
 #endif
     return in;
+}
+
+namespace {
+
+std::vector<fs::path> ShareFolders(const LocationInputs& in)
+{
+    std::vector<fs::path> shares{fs::path(in.programDir).parent_path() / "share" / in.program};
+    if (!in.installedDataRoot.empty())
+        shares.emplace_back(fs::path(in.installedDataRoot) / in.program);
+    return shares;
+}
+
+} // namespace
+
+std::string FindDataDirectory(const LocationInputs& in, const std::string& name)
+{
+    const fs::path beside = fs::path(in.programDir) / name;
+    if (IsDirectory(beside))
+        return beside.string();
+    for (const fs::path& share : ShareFolders(in))
+        if (IsDirectory(share / name))
+            return (share / name).string();
+    return beside.string();
 }
 
 Locations FindLocations(const LocationInputs& in)
 {
     Locations loc;
     const fs::path program(in.programDir);
-    std::vector<fs::path> shares{program.parent_path() / "share" / "power-analyzer"};
-    if (!in.installedShareDir.empty())
-        shares.emplace_back(in.installedShareDir);
+    const std::vector<fs::path> shares = ShareFolders(in);
 
     const fs::path beside = program / kSettingsFileName;
     if (in.programDirWritable) {
@@ -67,7 +89,7 @@ Locations FindLocations(const LocationInputs& in)
         fs::path config = !in.xdgConfigHome.empty() && in.xdgConfigHome.front() == '/'
                               ? fs::path(in.xdgConfigHome)
                               : fs::path(in.home.empty() ? "/tmp" : in.home) / ".config";
-        loc.settingsFile = (config / "power-analyzer" / kSettingsFileName).string();
+        loc.settingsFile = (config / in.program / kSettingsFileName).string();
     }
     if (IsFile(beside)) {
         loc.settingsDefaults = beside.string();
@@ -78,13 +100,7 @@ Locations FindLocations(const LocationInputs& in)
                 break;
             }
     }
-    loc.languageDir = (program / "Language").string();
-    if (!IsDirectory(loc.languageDir))
-        for (const fs::path& share : shares)
-            if (IsDirectory(share / "Language")) {
-                loc.languageDir = (share / "Language").string();
-                break;
-            }
+    loc.languageDir = FindDataDirectory(in, "Language");
     return loc;
 }
 

@@ -255,4 +255,55 @@ void PaintBox::invalidate()
     changed();
 }
 
+namespace {
+template <class F, class... A>
+void Fire(const F& handler, A... args)
+{
+    if (handler)
+        handler(args...);
+}
+} // namespace
+
+void PaintBox::mouseDown(MouseButton button, int shift, int x, int y) { Fire(OnMouseDown, button, shift, x, y); }
+void PaintBox::mouseMove(int shift, int x, int y) { Fire(OnMouseMove, shift, x, y); }
+void PaintBox::mouseUp(MouseButton button, int shift, int x, int y) { Fire(OnMouseUp, button, shift, x, y); }
+void PaintBox::mouseEnter() { Fire(OnMouseEnter); }
+void PaintBox::mouseLeave() { Fire(OnMouseLeave); }
+
+void Image::LoadFromFile(const std::string& path)
+{
+    picture_ = path;
+    loaded_ = false;
+    changed();
+}
+
+void Image::setSize(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    changed();
+}
+
+Window::Window(std::string name, int clientWidth, int clientHeight)
+    : Control(std::move(name)), clientWidth_(clientWidth), clientHeight_(clientHeight)
+{
+    setVisible(false);
+}
+
+void Window::SetClientSize(int width, int height)
+{
+    clientWidth_ = width;
+    clientHeight_ = height;
+    changed();
+}
+
+bool Window::Close()
+{
+    if (OnCloseQuery && !OnCloseQuery())
+        return false;
+    Hide();
+    Fire(OnClose);
+    return true;
+}
+
 } // namespace toolkit

@@ -196,10 +196,65 @@ public:
     std::function<void(MouseButton, int shift, int x, int y)> OnMouseDown;
     std::function<void(int shift, int x, int y)> OnMouseMove;
     std::function<void(MouseButton, int shift, int x, int y)> OnMouseUp;
+    // The pointer came over the box, and left it.
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseLeave;
+
+    // User actions, as a window reports them: each runs its handler when one is set.
+    void mouseDown(MouseButton button, int shift, int x, int y);
+    void mouseMove(int shift, int x, int y);
+    void mouseUp(MouseButton button, int shift, int x, int y);
+    void mouseEnter();
+    void mouseLeave();
 
 private:
     int width_ = 0;
     int height_ = 0;
+};
+
+// A picture loaded from an image file (the recorder's PNG pen markers, 25 x 14). The
+// window shows the file; `loaded` says whether its back end could read it.
+class Image : public Control {
+public:
+    using Control::Control;
+    const std::string& picture() const { return picture_; }
+    // Shows the picture of `path` (an empty path shows none).
+    void LoadFromFile(const std::string& path);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    void setSize(int width, int height);
+    // Set by the back end after each load: the file could be read as a picture.
+    bool loaded() const { return loaded_; }
+    void setLoaded(bool v) { loaded_ = v; }
+
+private:
+    std::string picture_;
+    int width_ = 0;
+    int height_ = 0;
+    bool loaded_ = false;
+};
+
+// A secondary window shown without being modal (the calibration window, the recorder's
+// settings and port windows). It is created hidden; Show and Hide change its visibility,
+// the caption is its title. Closing it (the user's close button, or Close) asks
+// OnCloseQuery, which may keep it open, then hides it and runs OnClose.
+class Window : public Control {
+public:
+    explicit Window(std::string name = {}, int clientWidth = 0, int clientHeight = 0);
+    void Show() { setVisible(true); }
+    void Hide() { setVisible(false); }
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    void SetClientSize(int width, int height);
+
+    std::function<bool()> OnCloseQuery;
+    std::function<void()> OnClose;
+    // Closes as the user's close button does; false when OnCloseQuery kept it open.
+    bool Close();
+
+private:
+    int clientWidth_;
+    int clientHeight_;
 };
 
 } // namespace toolkit

@@ -17,9 +17,10 @@ public:
     // Question with Yes and No under the caption (the program's title when empty);
     // true for Yes.
     virtual bool question(const std::string& text, const std::string& caption = {}) = 0;
-    // File dialogs; filter as "Description (*.ext)|..." lines joined by ";;". Empty when cancelled.
-    virtual std::optional<std::string> openFile(const std::string& title, const std::string& filter) = 0;
-    // initialName: the file name the save dialog starts with.
+    // File dialogs; filter as "Description (*.ext)|..." lines joined by ";;". Empty when
+    // cancelled. initialName: the file name the dialog starts with (the one chosen last).
+    virtual std::optional<std::string> openFile(const std::string& title, const std::string& filter,
+                                                const std::string& initialName = {}) = 0;
     virtual std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
                                                 const std::string& initialName = {}) = 0;
     // Printer set-up; false when cancelled.

@@ -24,8 +24,10 @@ public:
         messages.push_back({Message::Question, text, caption});
         return pop(answers, false);
     }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override
+    std::optional<std::string> openFile(const std::string&, const std::string&,
+                                        const std::string& initialName = {}) override
     {
+        openInitialNames.push_back(initialName);
         return pop(openNames, std::optional<std::string>{});
     }
     std::optional<std::string> saveFile(const std::string&, const std::string&,
@@ -40,6 +42,7 @@ public:
     std::deque<bool> answers;
     std::deque<std::optional<std::string>> openNames;
     std::deque<std::optional<std::string>> saveNames;
+    std::vector<std::string> openInitialNames;  // what each open dialog started with
     std::vector<std::string> saveInitialNames;  // what each save dialog started with
     std::deque<bool> printerAnswers;
 

@@ -1,37 +1,18 @@
 #include "analyzer/qt/LiveViewWidgets.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
+#include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
 
 namespace analyzer::qt {
 
 namespace {
-
-toolkit::MouseButton ButtonOf(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::RightButton:
-        return toolkit::MouseButton::Right;
-    case Qt::MiddleButton:
-        return toolkit::MouseButton::Middle;
-    default:
-        return toolkit::MouseButton::Left;
-    }
-}
-
-// The shift state as the toolkit passes it: 1 shift, 2 control, 4 alt.
-int ShiftOf(Qt::KeyboardModifiers m)
-{
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-           (m & Qt::AltModifier ? 4 : 0);
-}
 
 // A paint box: shows its surface by copying it, never by drawing the views.
 class PaintBoxWidget : public QWidget {
@@ -48,13 +29,14 @@ public:
             if (self)
                 self->update();
         });
+        toolkit::qt::BindMouse(this, box);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const auto* surface = dynamic_cast<const display::QPainterCanvas*>(frame_.SurfaceOf(box_));
-        display::QPainterCanvas target(*this);
+        const auto* surface = dynamic_cast<const canvas::QPainterCanvas*>(frame_.SurfaceOf(box_));
+        canvas::QPainterCanvas target(*this);
         if (!surface) {
             target.setBrushColor(0x000000);
             target.FillRect({0, 0, width(), height()});
@@ -71,14 +53,6 @@ protected:
     {
         QWidget::resizeEvent(event);
         box_.setSize(width(), height());
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        const auto button = ButtonOf(event->button());
-        const int shift = ShiftOf(event->modifiers());
-        const QPoint at = event->position().toPoint();
-        if (box_.OnMouseDown)
-            toolkit::qt::RunGuarded([&] { box_.OnMouseDown(button, shift, at.x(), at.y()); });
     }
 
 private:
@@ -98,7 +72,7 @@ QWidget* MakePanel(QWidget* frameWidget, display::TPanel& panel, toolkit::PaintB
     auto apply = [self, paintBox, &panel] {
         if (!self)
             return;
-        const display::Rect& r = panel.bounds();
+        const canvas::Rect& r = panel.bounds();
         self->setGeometry(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
         paintBox->setGeometry(0, 0, self->width(), self->height());
         self->setVisible(panel.visible());
@@ -139,8 +113,8 @@ private:
 
 display::TFrame_Test::SurfaceFactory ScreenSurfaceFactory(double devicePixelRatio)
 {
-    return [devicePixelRatio](int width, int height) -> std::unique_ptr<display::Canvas> {
-        return std::make_unique<display::QPainterCanvas>(width, height, devicePixelRatio);
+    return [devicePixelRatio](int width, int height) -> std::unique_ptr<canvas::Canvas> {
+        return std::make_unique<canvas::QPainterCanvas>(width, height, devicePixelRatio);
     };
 }
 

@@ -48,6 +48,11 @@ MainWindow::MainWindow(TForm1& form) : form_(form)
     setCentralWidget(central);
     buildStatusBar();
 
+    // The calibration window: a window of its own, hidden until it is shown.
+    auto* calibration = new QWidget(this, Qt::Window);
+    calibration->setObjectName(QStringLiteral("Form2"));
+    tq::BindWindow(calibration, form.Form2);
+
     form.OnClientSizeRequest = [this](int w, int h) {
         resize(w, h + statusBar()->sizeHint().height());
     };

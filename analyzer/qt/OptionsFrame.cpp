@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "settings/Unit_Options.h"
+#include "analyzer/options/Unit_Options.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Widgets.h"
 #include "toolkit/qt/Guard.h"
@@ -52,7 +52,7 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         char32_t c = 0;
         if (key->key() == Qt::Key_Backspace)
-            c = settings::TFrame_Options::kBackspace;
+            c = analyzer::TFrame_Options::kBackspace;
         else if (!key->text().isEmpty())
             c = key->text().toUcs4().value(0);
         else
@@ -106,7 +106,7 @@ QLineEdit* LineEdit(QWidget* parent, toolkit::Edit& control)
 
 // A colour selector: its caption beside a swatch of its colour; a click offers the
 // colour dialog.
-QToolButton* ColorButton(QWidget* parent, settings::ColorSelect& control)
+QToolButton* ColorButton(QWidget* parent, analyzer::ColorSelect& control)
 {
     auto* button = Named(new QToolButton(parent), control);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -135,7 +135,7 @@ QToolButton* ColorButton(QWidget* parent, settings::ColorSelect& control)
     return button;
 }
 
-QWidget* CommunicationColumn(QWidget* parent, settings::TFrame_Options& o)
+QWidget* CommunicationColumn(QWidget* parent, analyzer::TFrame_Options& o)
 {
     auto* column = new QWidget(parent);
     auto* v = new QVBoxLayout(column);
@@ -161,7 +161,7 @@ QWidget* CommunicationColumn(QWidget* parent, settings::TFrame_Options& o)
     return column;
 }
 
-QWidget* DisplayColumn(QWidget* parent, settings::TFrame_Options& o)
+QWidget* DisplayColumn(QWidget* parent, analyzer::TFrame_Options& o)
 {
     auto* column = new QWidget(parent);
     auto* v = new QVBoxLayout(column);
@@ -169,7 +169,7 @@ QWidget* DisplayColumn(QWidget* parent, settings::TFrame_Options& o)
     v->addWidget(Label(column, o.sLabel6));
     auto* colors = new QGridLayout;
     colors->setVerticalSpacing(0);
-    settings::ColorSelect* selects[] = {&o.sColorSelect3, &o.sColorSelect6, &o.sColorSelect4,
+    analyzer::ColorSelect* selects[] = {&o.sColorSelect3, &o.sColorSelect6, &o.sColorSelect4,
                                         &o.sColorSelect7, &o.sColorSelect5, &o.sColorSelect8,
                                         &o.sColorSelect9, &o.sColorSelect1, &o.sColorSelect2};
     for (int i = 0; i < 9; ++i)
@@ -192,7 +192,7 @@ QWidget* DisplayColumn(QWidget* parent, settings::TFrame_Options& o)
     return column;
 }
 
-QWidget* PrintColumn(QWidget* parent, settings::TFrame_Options& o)
+QWidget* PrintColumn(QWidget* parent, analyzer::TFrame_Options& o)
 {
     auto* column = new QWidget(parent);
     auto* v = new QVBoxLayout(column);
@@ -212,7 +212,7 @@ QWidget* PrintColumn(QWidget* parent, settings::TFrame_Options& o)
 
 } // namespace
 
-void BuildOptionsFrame(QWidget* frame, settings::TFrame_Options& options)
+void BuildOptionsFrame(QWidget* frame, analyzer::TFrame_Options& options)
 {
     auto* outer = new QVBoxLayout(frame);
     auto* columns = new QHBoxLayout;

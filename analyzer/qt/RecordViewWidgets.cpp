@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
 

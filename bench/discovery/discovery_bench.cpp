@@ -15,9 +15,9 @@
 
 #include "analyzer/MainForm.h"
 #include "serial/PortDiscovery.h"
-#include "settings/AnalyzerSettings.h"
+#include "analyzer/options/AnalyzerSettings.h"
 #include "settings/IniFile.h"
-#include "settings/PortSelection.h"
+#include "analyzer/options/PortSelection.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         settings::IniFile ini((dir / "SysSet.ini").string());
         ini.WriteInteger("CommPort", "Port", argc > 2 ? std::atoi(argv[2]) : 7);
     }
-    settings::AnalyzerSettings options(form, {(dir / "SysSet.ini").string(), {}, (dir / "Language").string()},
+    analyzer::AnalyzerSettings options(form, {(dir / "SysSet.ini").string(), {}, (dir / "Language").string()},
                                        nullptr);
     std::string problems;
     if (!options.AddSystemPortOverrides(&problems))
@@ -70,14 +70,15 @@ int main(int argc, char** argv)
         const auto ports = options.Ports.Enumerate();
         form.Comm1.SetPathResolver(serial::MapResolver(options.Ports, ports));
         const auto found = serial::DiscoverPorts(
-            ports, [&](int n) { return form.Comm1.ProbePort(*serial::ComPortFromNumber(n)); });
+            ports, [&](int n) { return form.Comm1.ProbePort(*serial::ComPortFromNumber(n)); },
+            analyzer::InstrumentPID);
         enumerate.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         listed = found.size();
         instrument = static_cast<std::size_t>(
             std::count_if(found.begin(), found.end(), [](const serial::FoundPort& p) { return p.instrument; }));
 
         t0 = Clock::now();
-        settings::Search_Communication_Port(form, options.Frame_Options);
+        analyzer::Search_Communication_Port(form, options.Frame_Options);
         // The 50 ms pause after the keep-alive is a wait of the protocol, not of the search.
         full.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }

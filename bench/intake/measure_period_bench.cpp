@@ -46,7 +46,10 @@ public:
     void information(const std::string& t) override { std::fprintf(stderr, "message: %s\n", t.c_str()); }
     void error(const std::string& t) override { std::fprintf(stderr, "error: %s\n", t.c_str()); }
     bool question(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return {};
+    }
     std::optional<std::string> saveFile(const std::string&, const std::string&, const std::string&) override
     {
         return {};

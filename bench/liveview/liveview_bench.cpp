@@ -11,7 +11,7 @@
 
 #include "Measurement.h"
 #include "display/LiveView.h"
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ Result Time(int width, int height, double ratio, int page, int phase, int rounds
     frame.SetFormWidth(width);
     frame.Initialize_Test_Form();
     frame.CreateSurfaces(width, height, [ratio](int w, int h) {
-        return std::make_unique<display::QPainterCanvas>(w, h, ratio);
+        return std::make_unique<canvas::QPainterCanvas>(w, h, ratio);
     });
     frame.Refresh(); // fonts and caches warm up
     std::vector<double> ms;
@@ -53,7 +53,7 @@ Result Time(int width, int height, double ratio, int page, int phase, int rounds
         // The surfaces finish their drawing before anything copies them.
         for (auto* s : {&frame.Canvas_SamplingWave, &frame.Canvas_Deg, &frame.Canvas_Parameter,
                         &frame.Canvas_Harmonic})
-            static_cast<display::QPainterCanvas&>(**s).image();
+            static_cast<canvas::QPainterCanvas&>(**s).image();
         const auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }

@@ -19,7 +19,7 @@
 #include "display/ParameterView.h"
 #include "display/PhaseDiagram.h"
 #include "display/WaveformView.h"
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "sim/InstrumentModel.h"
 #include "sim/Measurement.h"
 

@@ -8,7 +8,7 @@
 #include "analyzer/MainForm.h"
 #include "protocol/Crc.h"
 #include "serial/MemoryDevice.h"
-#include "tests/files/RecordingPrintJob.h"
+#include "tests/files/LoggingPrintJob.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
@@ -218,13 +218,13 @@ TEST(MainForm, PrintButtonsBracketTheJobWithLinkReadsOnlyOnTheUsbPort)
             f.line->writes.clear();
             f.state.CommPortType = static_cast<std::uint8_t>(portType);
             std::size_t writesWhilePrinting = 99;
-            f.form.Reports.MakePrintJob = [&f, &writesWhilePrinting] {
-                auto job = std::make_unique<test_support::RecordingPrintJob>(2480, 3508);
+            f.form.Reports.MakePrintJob = [&f, &writesWhilePrinting](const std::string&) {
+                auto job = std::make_unique<test_support::LoggingPrintJob>(2480, 3508);
                 job->OnEvent = [&f, &writesWhilePrinting](const std::string& e) {
                     if (e == "BeginDoc")
                         writesWhilePrinting = f.requests().size();
                 };
-                return std::unique_ptr<files::PrintJob>(std::move(job));
+                return std::unique_ptr<canvas::PrintJob>(std::move(job));
             };
             f.dialogs.printerAnswers = {true};
             f.form.SpeedButton(button).click();

@@ -111,7 +111,7 @@ TEST(DiscoveryEndToEnd, TheFormFindsOpensAndMeasuresOnTheRegisteredInstrument)
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs);
-    settings::AnalyzerSettings options(
+    analyzer::AnalyzerSettings options(
         form, {(program.path / "SysSet.ini").string(), {}, (SourceDir() / "Language").string()}, nullptr);
     ASSERT_TRUE(options.AddSystemPortOverrides());
 
@@ -143,7 +143,7 @@ struct RegisteredForm {
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form{state, loop, dialogs};
-    std::unique_ptr<settings::AnalyzerSettings> options;
+    std::unique_ptr<analyzer::AnalyzerSettings> options;
 
     RegisteredForm()
     {
@@ -153,7 +153,7 @@ struct RegisteredForm {
             ini.WriteInteger("CommPort", "Port", 7);
             ini.WriteInteger("Language", "Language", 2);
         }
-        options = std::make_unique<settings::AnalyzerSettings>(
+        options = std::make_unique<analyzer::AnalyzerSettings>(
             form, settings::Locations{(program.path / "SysSet.ini").string(), {}, (SourceDir() / "Language").string()},
             nullptr);
     }

@@ -66,7 +66,7 @@ TEST(PortDiscovery, ListsThePortsThatOpenAndMarksTheInstruments)
     const auto found = DiscoverPorts(ports, [&](int n) {
         probed.push_back(n);
         return OpenResult{probes.at(n), 0, {}};
-    });
+    }, "5753");
     EXPECT_EQ(probed, (std::vector<int>{1, 2, 7, 33, 34, 65}));
     std::vector<std::pair<int, bool>> listed;
     for (const auto& p : found)
@@ -74,6 +74,20 @@ TEST(PortDiscovery, ListsThePortsThatOpenAndMarksTheInstruments)
     // Absent and busy ports are left out; one the user may not open stays, so that
     // choosing it says why it cannot be used.
     EXPECT_EQ(listed, (std::vector<std::pair<int, bool>>{{1, false}, {7, true}, {33, false}, {65, true}}));
+
+    // Another program's product code marks its own device's ports, and only those.
+    const auto probe = [&](int n) { return OpenResult{probes.at(n), 0, {}}; };
+    struct Code {
+        const char* productCode;
+        std::vector<int> marked;
+    } codes[] = {{"5737", {}}, {"6001", {33}}, {"", {}}};
+    for (const Code& c : codes) {
+        std::vector<int> marked;
+        for (const auto& p : DiscoverPorts(ports, probe, c.productCode))
+            if (p.instrument)
+                marked.push_back(p.number);
+        EXPECT_EQ(marked, c.marked) << c.productCode;
+    }
 }
 
 TEST(PortDiscovery, ListItemTextsAndBack)

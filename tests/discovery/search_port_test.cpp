@@ -1,7 +1,7 @@
 // The port search on the main form: settings keys, the port map, the list, opening.
 #include <gtest/gtest.h>
 
-#include "settings/PortSelection.h"
+#include "analyzer/options/PortSelection.h"
 #include "tests/settings/OptionsFixture.h"
 
 using namespace options_test;

@@ -102,6 +102,12 @@ TEST(GeneralNumber, WritesTheExportsForm) {
         {123456789012345.6, "123456789012346"}, // rounded to 15 digits, still fixed
         {999999999999999.0, "999999999999999"},
         {999999999999999.9, "1E15"}, // rounding carries into the 16th digit
+        // Halves go away from zero: the exact values below have 16 digits ending in 5.
+        {3103.745361328125, "3103.74536132813"},
+        {-3103.745361328125, "-3103.74536132813"},
+        {2048.000244140625, "2048.00024414063"},
+        {999999999999999.5, "1E15"},
+        {std::nextafter(3103.745361328125, 0.0), "3103.74536132812"}, // just below the half
         {1e15, "1E15"},
         {1.5e20, "1.5E20"},
         {-1e100, "-1E100"},
@@ -118,20 +124,31 @@ TEST(GeneralNumber, WritesTheExportsForm) {
         EXPECT_EQ(files::GeneralNumberText(c.value), c.text) << c.text;
 }
 
-TEST(CsvName, ExtensionRules) {
+// The name the export writes under, as the user chose it in the dialog.
+TEST(CsvButton, ExtensionRules)
+{
     const struct {
         const char* chosen;
         const char* written;
     } cases[] = {
-        {"data", "data.csv"},         {"data.csv", "data.csv"},
-        {"data.CSV", "data.CSV"},     {"data.Csv", "data.Csv"},
-        {"data.CSv", "data.CSv"},     {"data.cSV", "data.cSV"},
-        {"data.csV", "data.csV"},     {"data.CsV", "data.CsV"},
+        {"data", "data.csv"},         {"data.csv", "data.csv"}, {"data.CSV", "data.CSV"},
+        {"data.CsV", "data.CsV"},     {"data.csV", "data.csV"},
         {"data.cSv", "data.cSv.csv"}, // the eighth case variant is not accepted
-        {"data.txt", "data.txt.csv"}, {"csv", "csv.csv"},
+        {"data.txt", "data.txt.csv"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(files::WithCsvExtension(c.chosen), c.written) << c.chosen;
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto m = Measurement(2);
+        const auto record = std::make_unique<protocol::RecordDataType>();
+        toolkit::ScriptedDialogs dialogs;
+        std::array<std::string, 51> dString{};
+        files::TCsvExport exporter(*m, *record, dialogs, dString);
+        dialogs.saveNames = {(dir.path / c.chosen).string()};
+        exporter.sSpeedButton19Click();
+        EXPECT_TRUE(fs::exists(dir.path / c.written)) << c.chosen;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+        EXPECT_EQ(exporter.SaveDialog2.FileName, (dir.path / c.written).string());
+    }
 }
 
 TEST(MeasurementCsv, LinesAndFields) {

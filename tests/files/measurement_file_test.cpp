@@ -163,6 +163,8 @@ TEST(MeasurementFile, OpenReadsTheFirstRecordAndSavingAgainGivesTheSameFile)
     // Cancelling the dialog neither reads nor redraws.
     f.file.sSpeedButton22Click();
     EXPECT_EQ(f.refreshes, 1);
+    // Each open dialog starts with the name chosen last.
+    EXPECT_EQ(f.dialogs.openInitialNames, (std::vector<std::string>{"", f.at("long.txt")}));
 }
 
 TEST(MeasurementFile, AFailedOpenLeavesTheMeasurementAsItWasAndRequestsNoRedraw)

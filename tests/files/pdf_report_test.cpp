@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/Reports.h"
-#include "files/qt/QtPrintJob.h"
+#include "files/qt/PdfFileJob.h"
 #include "tests/liveview/Measurement.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +87,7 @@ TEST_F(PdfReport, AnalysisReportHasFivePagesWithHeadsAndFooters) {
     const auto data = liveview_test::ThreePhaseMeasurement();
     const fs::path pdf = dir / "analysis.pdf";
     {
-        files::QtPrintJob job(pdf.string(), files::PdfPage{});
+        files::PdfFileJob job(pdf.string(), files::PaperSize::A4);
         files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {}, kFooter);
     }
     ASSERT_EQ(PageCount(pdf), 5);
@@ -116,7 +116,8 @@ TEST_F(PdfReport, RecordReportOnALetterLandscapePage) {
     record->U1Gene = 0.01f;
     const fs::path pdf = dir / "record.pdf";
     {
-        files::QtPrintJob job(pdf.string(), files::PdfPage{files::PdfPage::Size::Letter, true});
+        files::PdfFileJob job(pdf.string(), files::PaperSize::Letter);
+        job.SetOrientation(canvas::Orientation::Landscape);
         EXPECT_GT(job.PageWidth(), job.PageHeight());
         files::PrintRecordReport(job, *record, display::DisplayControlType{},
                                  display::RecordWaveSwitches{}, kFooter);
@@ -132,7 +133,7 @@ TEST_F(PdfReport, RecordReportOnALetterLandscapePage) {
 
 TEST_F(PdfReport, AFileThatCannotBeCreatedIsAnError) {
     const auto data = liveview_test::ThreePhaseMeasurement();
-    files::QtPrintJob job((dir / "missing" / "r.pdf").string(), files::PdfPage{});
+    files::PdfFileJob job((dir / "missing" / "r.pdf").string(), files::PaperSize::A4);
     EXPECT_THROW(files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {}, kFooter),
                  files::PrintError);
 }

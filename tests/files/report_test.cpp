@@ -9,14 +9,14 @@
 
 #include "files/ReportPrinting.h"
 #include "files/Reports.h"
-#include "tests/files/RecordingPrintJob.h"
+#include "tests/files/LoggingPrintJob.h"
 #include "tests/liveview/Measurement.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
-using display::DrawOp;
+using canvas::DrawOp;
 using files::PageGeometry;
-using test_support::RecordingPrintJob;
+using RecordingPrintJob = test_support::LoggingPrintJob;
 
 namespace {
 
@@ -25,9 +25,9 @@ constexpr int kA4Short = 2480, kA4Long = 3508; // A4 at 300 dpi
 const files::ReportFooter kFooter{"测试项目", "Vexlo Lab", "Li Wei", "2026-12-13"};
 
 bool HasRule(const RecordingPrintJob& job, std::size_t page, const PageGeometry& g, int y) {
-    for (const DrawOp* op : job.page(page))
+    for (const DrawOp* op : job.pages.at(page)->lines())
         if (op->kind == DrawOp::Kind::Line && op->points.size() == 2 &&
-            op->points[0] == display::Point{g.L, y} && op->points[1] == display::Point{g.R, y})
+            op->points[0] == canvas::Point{g.L, y} && op->points[1] == canvas::Point{g.R, y})
             return true;
     return false;
 }
@@ -38,15 +38,15 @@ void ExpectHead(const RecordingPrintJob& job, std::size_t p, const PageGeometry&
                 const std::string& title, const std::string& caption, int ems, int titleSize,
                 int captionSize) {
     SCOPED_TRACE(caption);
-    const DrawOp* head = job.pageText(p, title);
+    const DrawOp* head = job.pages.at(p)->findText(title);
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(head->textPos(), (display::Point{g.L, g.T}));
+    EXPECT_EQ(head->textPos(), (canvas::Point{g.L, g.T}));
     EXPECT_EQ(head->font.size, titleSize);
     EXPECT_EQ(head->font.name, "Verdana");
-    const DrawOp* c = job.pageText(p, caption);
+    const DrawOp* c = job.pages.at(p)->findText(caption);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->font.size, captionSize);
-    EXPECT_EQ(c->textPos(), (display::Point{g.R - ems * std::abs(c->fontHeight),
+    EXPECT_EQ(c->textPos(), (canvas::Point{g.R - ems * std::abs(c->fontHeight),
                                             static_cast<int>((g.B - g.T) * 0.05)}));
     EXPECT_TRUE(HasRule(job, p, g, g.T + static_cast<int>((g.B - g.T) * 0.027)));
 }
@@ -69,13 +69,16 @@ TEST(Reports, PageGeometry) {
 TEST(Reports, AnalysisReportPages) {
     const auto data = liveview_test::ThreePhaseMeasurement();
     const struct {
+        canvas::Orientation orientation;
         int PW, PH, titleSize, captionSize;
-    } orientations[] = {{kA4Short, kA4Long, 16, 8}, {kA4Long, kA4Short, 12, 12}};
+    } orientations[] = {{canvas::Orientation::Portrait, kA4Short, kA4Long, 16, 8},
+                        {canvas::Orientation::Landscape, kA4Long, kA4Short, 12, 12}};
     for (const auto& o : orientations) {
         SCOPED_TRACE(o.PW);
-        RecordingPrintJob job(o.PW, o.PH);
+        RecordingPrintJob job(kA4Short, kA4Long);
+        job.SetOrientation(o.orientation);
         files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {}, kFooter);
-        EXPECT_EQ(job.title, "Power Analysis Report");
+        EXPECT_EQ(job.Title(), "Power Analysis Report");
         EXPECT_EQ(job.events, (std::vector<std::string>{"BeginDoc", "NewPage", "NewPage", "NewPage",
                                                         "NewPage", "EndDoc"}));
         const PageGeometry g = files::PageGeometryFor(o.PW, o.PH);
@@ -96,7 +99,7 @@ TEST(Reports, AnalysisReportPages) {
                        o.titleSize, o.captionSize);
             for (double f : pages[p].rules)
                 EXPECT_TRUE(HasRule(job, p, g, g.Y(f))) << "page " << p + 1 << " rule " << f;
-            const std::pair<std::string, display::Point> footer[] = {
+            const std::pair<std::string, canvas::Point> footer[] = {
                 {"Project Name: 测试项目", {g.L, g.Y(pages[p].row1)}},
                 {"Test Organization: Vexlo Lab", {o.PW / 3, g.Y(pages[p].row1)}},
                 {"Operator: Li Wei", {g.L, g.Y(pages[p].row2)}},
@@ -104,7 +107,7 @@ TEST(Reports, AnalysisReportPages) {
                 {"Measuring instruments: TQX4870 PLUS", {o.PW / 3 * 2, g.Y(pages[p].row2)}},
             };
             for (const auto& [text, at] : footer) {
-                const DrawOp* op = job.pageText(p, text);
+                const DrawOp* op = job.pages.at(p)->findText(text);
                 ASSERT_NE(op, nullptr) << "page " << p + 1 << ": " << text;
                 EXPECT_EQ(op->textPos(), at) << text;
                 EXPECT_EQ(op->font.color, 0);
@@ -113,7 +116,7 @@ TEST(Reports, AnalysisReportPages) {
         // The harmonic pages draw their channel's four charts in order.
         for (std::size_t p = 1; p <= 3; ++p) {
             std::vector<std::string> selected;
-            for (const DrawOp* op : job.pageTexts(p))
+            for (const DrawOp* op : job.pages.at(p)->texts())
                 if (op->text.find(" Wave") != std::string::npos ||
                     op->text.find(" Report") != std::string::npos)
                     if (op->background.opaque &&
@@ -132,7 +135,7 @@ TEST(Reports, EmptyFooterFieldsPrintTheBareLabels) {
     for (std::size_t p = 0; p < 5; ++p)
         for (const char* label :
              {"Project Name: ", "Test Organization: ", "Operator: ", "Test Date: "})
-            EXPECT_NE(job.pageText(p, label), nullptr) << "page " << p + 1 << ": " << label;
+            EXPECT_NE(job.pages.at(p)->findText(label), nullptr) << "page " << p + 1 << ": " << label;
 }
 
 // The record report: one page, the traces switched on in the record view, over the
@@ -158,24 +161,25 @@ TEST(Reports, RecordReportPrintsTheShownTracesAtTheScreensZoom) {
         0;
     switches.Record_WAVE_ALL_Index = 0;
 
-    RecordingPrintJob job(kA4Long, kA4Short);
+    RecordingPrintJob job(kA4Short, kA4Long);
+    job.SetOrientation(canvas::Orientation::Landscape);
     files::PrintRecordReport(job, *record, dc, switches, files::ReportFooter{});
-    EXPECT_EQ(job.title, "Power Record Report");
+    EXPECT_EQ(job.Title(), "Power Record Report");
     EXPECT_EQ(job.events, (std::vector<std::string>{"BeginDoc", "EndDoc"}));
     const PageGeometry g = files::PageGeometryFor(kA4Long, kA4Short);
     ExpectHead(job, 0, g, "Power Record Report", "(Record)       Page 1/1", 14, 12, 12);
     EXPECT_TRUE(HasRule(job, 0, g, g.Y(0.91)));
-    EXPECT_NE(job.pageText(0, "Project Name: "), nullptr);
+    EXPECT_NE(job.pages.at(0)->findText("Project Name: "), nullptr);
 
     const struct {
-        display::Color color;
+        canvas::Color color;
         bool shown;
     } traces[] = {{dc.CH1_VoltageColor, true}, {dc.CH2_VoltageColor, false},
                   {dc.CH3_VoltageColor, true}, {dc.CH1_CurrentColor, false},
                   {dc.CH2_CurrentColor, true}, {dc.CH3_CurrentColor, false}};
     for (const auto& t : traces) {
         int segments = 0;
-        for (const DrawOp* op : job.canvas.lines(t.color))
+        for (const DrawOp* op : job.pages.at(0)->lines(t.color))
             if (op->pen.width == 2 && op->points[0].X >= g.L && op->points[1].X <= g.R)
                 ++segments;
         // A shown trace joins the 128 samples of the window: 127 segments.
@@ -201,6 +205,7 @@ struct PrintingFixture {
     toolkit::ScriptedDialogs dialogs;
     std::vector<std::string> sent; // requests and print events in order
     bool failAtBegin = false;
+    std::vector<std::string> titles; // of the jobs asked for
     files::TReports reports{*data,
                             *record,
                             dc,
@@ -212,17 +217,17 @@ struct PrintingFixture {
                              [this] { sent.push_back("keep-alive"); }}};
 
     PrintingFixture() {
-        reports.MakePrintJob = [this] {
+        reports.MakePrintJob = [this](const std::string& title) {
+            titles.push_back(title);
             auto job = std::make_unique<RecordingPrintJob>(kA4Short, kA4Long);
+            job->failBegin = failAtBegin; // the printer or file cannot be opened
             job->OnEvent = [this](const std::string& e) {
                 if (e == "NewPage")
                     return;
                 sent.push_back(
                     e + (connection.enabled() || supervisor.enabled() ? " (timers on)" : ""));
-                if (failAtBegin)
-                    throw files::PrintError("printer jammed");
             };
-            return std::unique_ptr<files::PrintJob>(std::move(job));
+            return std::unique_ptr<canvas::PrintJob>(std::move(job));
         };
     }
 };
@@ -262,6 +267,8 @@ TEST(ReportPrinting, UsbLinkIsHeldOffAroundPrinting) {
                 button == 20 ? f.reports.sSpeedButton20Click() : f.reports.sSpeedButton17Click();
             }
             EXPECT_EQ(f.sent, c.sent);
+            EXPECT_EQ(f.titles, std::vector<std::string>{button == 20 ? "Power Analysis Report"
+                                                                      : "Power Record Report"});
             EXPECT_TRUE(f.connection.enabled());
             EXPECT_EQ(f.supervisor.enabled(), c.supervising);
         }
@@ -274,6 +281,7 @@ TEST(ReportPrinting, CancelledPrinterSetupPrintsNothing) {
     f.reports.sSpeedButton20Click();
     f.reports.sSpeedButton17Click();
     EXPECT_TRUE(f.sent.empty());
+    EXPECT_TRUE(f.titles.empty());
     EXPECT_TRUE(f.connection.enabled());
     EXPECT_TRUE(f.supervisor.enabled());
 }

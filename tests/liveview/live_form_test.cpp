@@ -10,13 +10,13 @@
 
 #include "Measurement.h"
 #include "analyzer/MainForm.h"
-#include "display/PrintText.h"
-#include "display/RecordingCanvas.h"
+#include "canvas/PrintText.h"
+#include "canvas/RecordingCanvas.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
 namespace fs = std::filesystem;
-using display::RecordingCanvas;
+using canvas::RecordingCanvas;
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(LiveForm, AMeasurementFileOnTheCommandLineShowsAtOnceAndSavesIdentically)
     f.loop.advance(150);
     EXPECT_EQ(f.refreshes, 1);
     EXPECT_NE(f.parameters().findText("3P3W"), nullptr);
-    EXPECT_EQ(f.form.sStatusBar1.panelText(2), display::TestTimeStatusText(stored->TestTime));
+    EXPECT_EQ(f.form.sStatusBar1.panelText(2), canvas::TestTimeStatusText(stored->TestTime));
 
     f.dialogs.saveNames = {f.at("again")};
     f.form.SpeedButton(21).click();

@@ -7,19 +7,19 @@
 #include "Measurement.h"
 #include "display/HarmonicView.h"
 #include "display/LiveView.h"
-#include "display/PrintText.h"
-#include "display/RecordingCanvas.h"
+#include "canvas/PrintText.h"
+#include "canvas/RecordingCanvas.h"
 #include "display/WaveformView.h"
 
-using display::DrawOp;
-using display::Rect;
-using display::RecordingCanvas;
+using canvas::DrawOp;
+using canvas::Rect;
+using canvas::RecordingCanvas;
 using display::TFrame_Test;
 using toolkit::MouseButton;
 
 namespace {
 
-constexpr display::Color kBackground = 0x010200;
+constexpr canvas::Color kBackground = 0x010200;
 
 // The live view frame on recording surfaces, with its redraw requests counted.
 struct Fixture {
@@ -42,7 +42,7 @@ struct Fixture {
             return std::make_unique<RecordingCanvas>(w, h);
         });
     }
-    RecordingCanvas& surface(const std::unique_ptr<display::Canvas>& c)
+    RecordingCanvas& surface(const std::unique_ptr<canvas::Canvas>& c)
     {
         return static_cast<RecordingCanvas&>(*c);
     }
@@ -81,7 +81,7 @@ TEST(LiveView, LayoutPlacesThePanesByHalvesOfTheFrameAndCompactHidesThem)
         EXPECT_EQ(f.frame.PaintBox1.width(), c.panel1.Width());
         EXPECT_EQ(f.frame.PaintBox4.height(), c.panel3.Height());
         EXPECT_EQ(f.frame.PaintBox2.width(), c.panel2.Width());
-        EXPECT_EQ(f.frame.sCheckBox1Position(), (display::Point{c.W - 90, 5}));
+        EXPECT_EQ(f.frame.sCheckBox1Position(), (canvas::Point{c.W - 90, 5}));
     }
 
     Fixture f;
@@ -141,7 +141,7 @@ TEST(LiveView, RefreshDrawsEachPaneIntoItsRectangleAndSetsTheStatusTexts)
     EXPECT_TRUE(HasRect(harmonic, display::HarmonicPageBox(R2, -11, 0)));
     EXPECT_NE(harmonic.findText("U1 Wave"), nullptr);
 
-    EXPECT_EQ(f.status.panelText(2), display::TestTimeStatusText(f.data->TestTime));
+    EXPECT_EQ(f.status.panelText(2), canvas::TestTimeStatusText(f.data->TestTime));
     EXPECT_EQ(f.status.panelText(4), "Timestamp:1234.5");
     EXPECT_EQ(repaints, 3);
 
@@ -161,7 +161,7 @@ TEST(LiveView, APaintBoxRepaintsByCopyingItsSurfaceOnly)
     struct Case {
         const toolkit::PaintBox* box;
         int deg;
-        const display::Canvas* source;
+        const canvas::Canvas* source;
     } cases[] = {
         {&f.frame.PaintBox1, 0, f.frame.Canvas_SamplingWave.get()},
         {&f.frame.PaintBox1, 1, f.frame.Canvas_Deg.get()},

@@ -13,7 +13,7 @@
 
 #include "Measurement.h"
 #include "analyzer/RenderCommand.h"
-#include "display/qt/QPainterCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 
 namespace fs = std::filesystem;
 
@@ -35,23 +35,23 @@ const auto* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 analyzer::RenderBackend Backend()
 {
-    return {[](int w, int h) -> std::unique_ptr<display::Canvas> {
-                return std::make_unique<display::QPainterCanvas>(w, h);
+    return {[](int w, int h) -> std::unique_ptr<canvas::Canvas> {
+                return std::make_unique<canvas::QPainterCanvas>(w, h);
             },
-            [](const display::Canvas& c, const std::string& path) {
-                const auto* q = dynamic_cast<const display::QPainterCanvas*>(&c);
+            [](const canvas::Canvas& c, const std::string& path) {
+                const auto* q = dynamic_cast<const canvas::QPainterCanvas*>(&c);
                 return q && q->SavePng(path);
             }};
 }
 
-display::Color ColorAt(const QImage& image, int x, int y)
+canvas::Color ColorAt(const QImage& image, int x, int y)
 {
     const QColor c = image.pixelColor(x, y);
-    return display::RGB(c.red(), c.green(), c.blue());
+    return canvas::RGB(c.red(), c.green(), c.blue());
 }
 
 // How many pixels of a colour lie in the box.
-int Count(const QImage& image, display::Color color, const display::Rect& box)
+int Count(const QImage& image, canvas::Color color, const canvas::Rect& box)
 {
     int n = 0;
     for (int y = box.Top; y < box.Bottom; ++y)
@@ -112,10 +112,10 @@ TEST(Render, PictureShowsTheBackgroundAndEveryChannelWhereItsTraceIs)
 
     // The plot rectangle of the waveform pane (1% .. 99% across, 7% .. 94% down), where
     // only the grid and the traces are drawn: every channel's colour is there.
-    const display::Rect plot{3 + 5, 4 + 26 + 2, 3 + 499, 4 + 353 - 2};
-    const display::Color channels[] = {dc.CH1_VoltageColor, dc.CH2_VoltageColor, dc.CH3_VoltageColor,
+    const canvas::Rect plot{3 + 5, 4 + 26 + 2, 3 + 499, 4 + 353 - 2};
+    const canvas::Color channels[] = {dc.CH1_VoltageColor, dc.CH2_VoltageColor, dc.CH3_VoltageColor,
                                        dc.CH1_CurrentColor, dc.CH2_CurrentColor, dc.CH3_CurrentColor};
-    for (display::Color c : channels)
+    for (canvas::Color c : channels)
         EXPECT_GT(Count(image, c, plot), 200) << std::hex << c;
     // The U1 trace is a sine starting at the centre line: near the left edge its colour
     // lies near the middle of the plot, not at its top or bottom.
@@ -123,7 +123,7 @@ TEST(Render, PictureShowsTheBackgroundAndEveryChannelWhereItsTraceIs)
     EXPECT_EQ(Count(image, dc.CH1_VoltageColor, {plot.Left, plot.Top, plot.Left + 12, 4 + 120}), 0);
 
     // Harmonic page 0: the U1 bar chart below the page boxes, in U1's colour.
-    const display::Rect bars{3 + 10, 386 + 40, 3 + 1000, 768 - 50};
+    const canvas::Rect bars{3 + 10, 386 + 40, 3 + 1000, 768 - 50};
     EXPECT_GT(Count(image, dc.CH1_VoltageColor, bars), 50);
     EXPECT_EQ(Count(image, dc.CH1_CurrentColor, bars), 0);
 }
@@ -140,10 +140,10 @@ TEST(Render, PhaseAndPageOptionsChangeThePanes)
     display::DisplayControlType dc;
     analyzer::ApplyDefaultViewColours(dc);
     // Page 2 is the I1 bar chart; the phase diagram draws its arrows in fixed colours.
-    const display::Rect bars{13, 302 + 40, 780, 600 - 40};
+    const canvas::Rect bars{13, 302 + 40, 780, 600 - 40};
     EXPECT_GT(Count(a, dc.CH1_CurrentColor, bars), 20);
     EXPECT_EQ(Count(a, dc.CH1_VoltageColor, bars), 0);
-    const display::Rect upperLeft{3, 4, 3 + 392, 4 + 292};
+    const canvas::Rect upperLeft{3, 4, 3 + 392, 4 + 292};
     EXPECT_GT(Count(a, dc.CH2_VoltageColor, upperLeft), 0);
     EXPECT_NE(a.copy(3, 4, 392, 292), b.copy(3, 4, 392, 292));
     // The parameter pane is the same in both.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "protocol/Crc.h"
+#include "protocol/CommunicationData.h"
 #include "protocol/Frames.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Link {
 
     FakePort port;
     protocol::CommunicationType data{};
-    protocol::Communication comm{port, data};
+    protocol::Communication comm{port, [this](std::int32_t length) { data.MaxRxByte = length; }};
 };
 
 } // namespace

@@ -285,6 +285,30 @@ TEST_F(TCommTest, AfterTriggerWaitsUntilTheCountStopsGrowing)
     EXPECT_EQ(eventsAt, (std::vector<std::int64_t>{1700, 1900, 2100}));
 }
 
+TEST_F(TCommTest, EachPortKeepsItsOwnAfterTriggerCount)
+{
+    // Two ports in one process, each with the same two bytes waiting: each reports at
+    // its own second tick, neither takes the other's count for its own.
+    auto line2 = std::make_shared<MemoryLine>();
+    TComm comm2{loop, dialogs, [line2] { return std::make_unique<MemoryDevice>(line2); }};
+    std::vector<std::int64_t> eventsAt, events2At;
+    comm.OnReceiveData = [&](TComm&) { eventsAt.push_back(loop.monotonicMs()); };
+    comm2.OnReceiveData = [&](TComm&) { events2At.push_back(loop.monotonicMs()); };
+    for (TComm* c : {&comm, &comm2}) {
+        c->SetRThreshold(1);
+        c->SetAfterTrigger(true);
+        c->SetPortOpen(true);
+    }
+    line->arrive("ab");
+    line2->arrive("ab");
+    loop.advance(100);
+    EXPECT_TRUE(eventsAt.empty());
+    EXPECT_TRUE(events2At.empty());
+    loop.advance(100);
+    EXPECT_EQ(eventsAt, std::vector<std::int64_t>{200});
+    EXPECT_EQ(events2At, std::vector<std::int64_t>{200});
+}
+
 TEST_F(TCommTest, MoreThanABufferfulIsDiscardedAndThePreviousBlockStays)
 {
     comm.SetPortOpen(true);

@@ -10,7 +10,7 @@
 
 #include "analyzer/MainForm.h"
 #include "serial/MemoryDevice.h"
-#include "settings/AnalyzerSettings.h"
+#include "analyzer/options/AnalyzerSettings.h"
 #include "settings/LanguageChoice.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
@@ -110,7 +110,7 @@ struct OptionsFixture {
     analyzer::TForm1 form{state, loop, dialogs, &skins,
                           [this] { return std::make_unique<RoutedDevice>(lines); }};
     int systemLanguage = settings::kLangEnglishUS;
-    std::unique_ptr<settings::AnalyzerSettings> settings;
+    std::unique_ptr<analyzer::AnalyzerSettings> settings;
 
     fs::path settingsFile() const { return dir.path / "SysSet.ini"; }
     fs::path languageDir() const { return dir.path / "Language"; }
@@ -124,10 +124,10 @@ struct OptionsFixture {
     }
 
     // Makes the settings (after the files are in place).
-    settings::AnalyzerSettings& make()
+    analyzer::AnalyzerSettings& make()
     {
         const settings::Locations files{settingsFile().string(), {}, languageDir().string()};
-        settings = std::make_unique<settings::AnalyzerSettings>(
+        settings = std::make_unique<analyzer::AnalyzerSettings>(
             form, files, &skins, [this] { return systemLanguage; },
             serial::PortMap::Roots{(dir.path / "sys").string(), (dir.path / "dev").string()});
         fs::create_directories(dir.path / "sys");
@@ -147,7 +147,7 @@ struct OptionsFixture {
         return line;
     }
 
-    settings::TFrame_Options& frame() { return settings->Frame_Options; }
+    analyzer::TFrame_Options& frame() { return settings->Frame_Options; }
     std::string iniText() const { return ReadFile(settingsFile()); }
 };
 

@@ -15,6 +15,7 @@ TEST(Locations, SettingsBesideAWritableProgramElseInTheUsersConfigFolder)
     fs::create_directories(share / "Language");
 
     settings::LocationInputs in;
+    in.program = "power-analyzer";
     in.programDir = bin.string();
     in.home = "/home/u";
     struct Case {
@@ -43,6 +44,30 @@ TEST(Locations, SettingsBesideAWritableProgramElseInTheUsersConfigFolder)
     const settings::Locations loc = settings::FindLocations(in);
     EXPECT_EQ(loc.settingsDefaults, (bin / "SysSet.ini").string());
     EXPECT_EQ(loc.languageDir, (bin / "Language").string());
+}
+
+TEST(Locations, EachProgramHasItsOwnFolders)
+{
+    TempDir dir;
+    const fs::path bin = dir.path / "bin", share = dir.path / "share" / "modbus-recorder";
+    fs::create_directories(bin);
+    fs::create_directories(share / "Language");
+    fs::create_directories(share / "PenData");
+    fs::create_directories(dir.path / "root" / "modbus-recorder");
+    WriteFile(dir.path / "root" / "modbus-recorder" / "SysSet.ini", "");
+
+    settings::LocationInputs in;
+    in.program = "modbus-recorder";
+    in.programDir = bin.string();
+    in.xdgConfigHome = "/x";
+    in.installedDataRoot = (dir.path / "root").string();
+    const settings::Locations loc = settings::FindLocations(in);
+    EXPECT_EQ(loc.settingsFile, "/x/modbus-recorder/SysSet.ini");
+    EXPECT_EQ(loc.settingsDefaults, (dir.path / "root" / "modbus-recorder" / "SysSet.ini").string());
+    EXPECT_EQ(loc.languageDir, (share / "Language").string());
+    EXPECT_EQ(settings::FindDataDirectory(in, "PenData"), (share / "PenData").string());
+    // None anywhere: the folder beside the program.
+    EXPECT_EQ(settings::FindDataDirectory(in, "Catalogue"), (bin / "Catalogue").string());
 }
 
 TEST(LanguageChoice, TheAutomaticRuleFollowsTheSystemsLanguage)

@@ -1,11 +1,11 @@
 // The software settings frame and the language loading on the main form.
 #include <gtest/gtest.h>
 
-#include "settings/PortSelection.h"
+#include "analyzer/options/PortSelection.h"
 #include "tests/settings/OptionsFixture.h"
 
 using namespace options_test;
-using settings::TFrame_Options;
+using analyzer::TFrame_Options;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The data files that ship with the programs: every key the programs read is there.
 #include <gtest/gtest.h>
 
-#include "settings/AnalyzerLanguage.h"
+#include "analyzer/options/AnalyzerLanguage.h"
 #include "settings/IniFile.h"
 #include "tests/settings/OptionsFixture.h"
 
@@ -18,7 +18,7 @@ struct Key {
 std::vector<Key> LanguageKeys()
 {
     std::vector<Key> keys;
-    for (const auto& e : settings::kCaptionTable)
+    for (const auto& e : analyzer::kCaptionTable)
         keys.push_back({e.section, e.key});
     for (int i = 0; i <= 32; ++i)
         keys.push_back({"Dialog", "D" + std::to_string(i)});

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "display/DisplayControl.h"
-#include "display/RecordingCanvas.h"
+#include "canvas/RecordingCanvas.h"
 #include "protocol/SamplingData.h"
 
 // A measurement and display settings for the view tests: every colour distinct, so
 // that a text's or line's colour tells which part drew it.
 namespace views_test {
 
-using display::Color;
+using canvas::Color;
 
 constexpr Color BackColor = 0x301010; // not black: black is the harmonic tick
 constexpr Color Scale = 0xC0C0C0;
@@ -127,25 +127,25 @@ inline protocol::SamplingDataType Measurement()
 }
 
 // Strings of the texts drawn in a font colour.
-inline std::vector<std::string> TextsIn(const display::RecordingCanvas& canvas, Color color)
+inline std::vector<std::string> TextsIn(const canvas::RecordingCanvas& canvas, Color color)
 {
     std::vector<std::string> found;
-    for (const display::DrawOp* op : canvas.texts())
+    for (const canvas::DrawOp* op : canvas.texts())
         if (op->font.color == color)
             found.push_back(op->text);
     return found;
 }
 
 // The one text op at (x, y), or nullptr when there is none or more than one.
-inline const display::DrawOp* TextAt(const display::RecordingCanvas& canvas, int x, int y)
+inline const canvas::DrawOp* TextAt(const canvas::RecordingCanvas& canvas, int x, int y)
 {
     const auto found = canvas.textsAt(x, y);
     return found.size() == 1 ? found.front() : nullptr;
 }
 
-inline std::string TextStringAt(const display::RecordingCanvas& canvas, int x, int y)
+inline std::string TextStringAt(const canvas::RecordingCanvas& canvas, int x, int y)
 {
-    const display::DrawOp* op = TextAt(canvas, x, y);
+    const canvas::DrawOp* op = TextAt(canvas, x, y);
     return op ? op->text : "<none>";
 }
 

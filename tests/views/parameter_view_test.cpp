@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/ParameterView.h"
-#include "tests/display/Printers.h"
+#include "tests/canvas/Printers.h"
 #include "tests/views/ViewFixture.h"
 
 using namespace display;

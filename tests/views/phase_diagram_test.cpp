@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/PhaseDiagram.h"
-#include "tests/display/Printers.h"
+#include "tests/canvas/Printers.h"
 #include "tests/views/ViewFixture.h"
 
 using namespace display;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/WaveformView.h"
-#include "tests/display/Printers.h"
+#include "tests/canvas/Printers.h"
 #include "tests/views/ViewFixture.h"
 
 using namespace display;

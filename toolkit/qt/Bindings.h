@@ -34,4 +34,15 @@ void Bind(QGroupBox* widget, RadioGroup& control);
 // Enabled and visible state of any widget.
 void BindState(QWidget* widget, Control& control);
 
+// A picture: the label shows the image file the control names, at the control's size
+// when it has one; the control learns whether the file could be read.
+void Bind(QLabel* widget, Image& control);
+// A secondary window (a top-level widget): its title, visibility and client size follow
+// the control; the user's close button runs the control's Close, and a resize by the
+// user becomes the control's client size.
+void BindWindow(QWidget* window, Window& control);
+// Mouse down, move, up, enter and leave over the widget go to the paint box's handlers,
+// at the widget's pixel positions; shift state 1 shift, 2 control, 4 alt.
+void BindMouse(QWidget* widget, PaintBox& control);
+
 } // namespace toolkit::qt

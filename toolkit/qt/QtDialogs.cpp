@@ -45,9 +45,10 @@ bool QtDialogs::question(const std::string& text, const std::string& caption)
            QMessageBox::Yes;
 }
 
-std::optional<std::string> QtDialogs::openFile(const std::string& title, const std::string& filter)
+std::optional<std::string> QtDialogs::openFile(const std::string& title, const std::string& filter,
+                                               const std::string& initialName)
 {
-    const QString name = QFileDialog::getOpenFileName(parent_, Q(title), QString(), Q(filter));
+    const QString name = QFileDialog::getOpenFileName(parent_, Q(title), Q(initialName), Q(filter));
     if (name.isEmpty())
         return std::nullopt;
     return name.toStdString();

@@ -20,7 +20,8 @@ public:
     void information(const std::string& text) override;
     void error(const std::string& text) override;
     bool question(const std::string& text, const std::string& caption = {}) override;
-    std::optional<std::string> openFile(const std::string& title, const std::string& filter) override;
+    std::optional<std::string> openFile(const std::string& title, const std::string& filter,
+                                        const std::string& initialName = {}) override;
     std::optional<std::string> saveFile(const std::string& title, const std::string& filter,
                                         const std::string& initialName = {}) override;
     bool printerSetup() override;

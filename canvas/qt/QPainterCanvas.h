@@ -1,0 +1,107 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineF>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/Canvas.h"
+
+class QPainter;
+class QPaintDevice;
+
+namespace canvas {
+
+QColor ToQColor(Color color);
+
+// The canvas on a Qt paint device, with the exact pixel rules of the Canvas class:
+// shapes are drawn without anti-aliasing so that they cover the same pixels as they
+// would on a Windows device context; text is anti-aliased.
+//
+// Two kinds of surface:
+// - off-screen: owns an image, white at first. With a device pixel ratio above 1 the
+//   image has that many device pixels per logical pixel: coordinates, sizes and font
+//   heights stay logical, but lines, shapes and text are drawn at the full resolution
+//   of a high-DPI screen.
+// - on a device: a widget during its paint event, a QPrinter or QPdfWriter page, or an
+//   image the caller owns. The canvas paints through a QPainter that stays open for its
+//   whole life, so a printer's newPage() may be called between pages.
+class QPainterCanvas : public Canvas {
+public:
+    // Off-screen surface of width x height logical pixels; `dpi` turns font points into
+    // logical pixels (96 for screen bitmaps).
+    QPainterCanvas(int width, int height, double devicePixelRatio = 1.0, int dpi = 96);
+    // Surface on a device, whose size it takes (logical pixels for widgets and images
+    // with a pixel ratio, device pixels for printers). Without `dpi` the device's own
+    // vertical resolution is used: a printer's dots per inch, a screen's logical dpi.
+    explicit QPainterCanvas(QPaintDevice& device, std::optional<int> dpi = std::nullopt);
+    ~QPainterCanvas() override;
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    double devicePixelRatio() const { return devicePixelRatio_; }
+
+    // The picture of an off-screen surface (a null image on a device surface). Finishes
+    // the drawing done so far; the next operation carries on drawing into it.
+    const QImage& image() const;
+    // Hands everything drawn so far to the painter (before a printer's newPage(), or
+    // before the device's painting ends).
+    void FinishPendingDrawing() { flushLines(); }
+    // Writes the off-screen picture as PNG, at its full device resolution. False when
+    // the file cannot be written or the surface is on a device.
+    bool SavePng(const std::string& path) const;
+
+protected:
+    void drawLine(Point from, Point to, const Pen& pen, const Background& gaps) override;
+    void fillBox(const Rect& box, Color color) override;
+    void drawRectangle(const Rect& box, const Pen& pen, const Brush& brush,
+                       const Background& gaps) override;
+    void drawEllipse(const Rect& box, const Pen& pen, const Brush& brush,
+                     const Background& gaps) override;
+    void drawPolygon(const std::vector<Point>& points, const Pen& pen, const Brush& brush,
+                     const Background& gaps) override;
+    void drawText(int x, int y, const std::string& text, int angle, const Font& font,
+                  int pixelHeight, const Background& background) override;
+    Size measureText(const std::string& text, const Font& font) const override;
+    // The source must be an off-screen QPainterCanvas; anything else throws
+    // std::invalid_argument.
+    void drawCanvas(int x, int y, const Canvas& source, const Rect& clipped) override;
+
+private:
+    enum class Shape { Rectangle, Ellipse };
+
+    // The painter, begun on first use, with pending trace segments drawn first;
+    // nullptr when there is nothing to paint on.
+    QPainter* painter();
+    QPainter* beginPainting();
+    void endPainting() const;
+    // Consecutive segments of one wide solid pen are handed to the painter together:
+    // each is still stroked on its own (the same pixels), without the cost of setting
+    // up the painter for every one of a trace's thousands of segments.
+    void flushLines();
+    const QFont& qFont(const Font& font) const;
+    // Metrics of the last font turned into a QFont.
+    const QFontMetrics& qFontMetrics(const Font& font) const;
+    void drawShape(Shape shape, const Rect& box, const Pen& pen, const Brush& brush,
+                   const Background& gaps);
+
+    int width_;
+    int height_;
+    double devicePixelRatio_ = 1.0;
+    // Off-screen picture, or the device drawn on.
+    mutable QImage image_;
+    QPaintDevice* device_ = nullptr;
+    mutable std::unique_ptr<QPainter> painter_;
+    std::vector<QLineF> pendingLines_;
+    Pen pendingPen_;
+    // The last font turned into a QFont.
+    mutable std::optional<Font> cachedFont_;
+    mutable QFont cachedQFont_;
+    mutable std::optional<QFontMetrics> cachedMetrics_;
+};
+
+} // namespace canvas

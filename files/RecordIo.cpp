@@ -1,0 +1,103 @@
+#include "files/RecordIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace files {
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+[[noreturn]] void ThrowSystemError(const char* what, const std::string& path, int error)
+{
+    throw FileError(std::string(what) + " " + Quoted(path) + ": " + std::strerror(error));
+}
+
+// Closes the descriptor on the way out unless it was closed (and checked) already.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false with errno set when the system reports a failure.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+void WriteBytes(const std::string& path, const void* data, std::size_t size, bool append)
+{
+    const int mode = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    FileDescriptor file(::open(path.c_str(), mode, 0666));
+    if (file.get() < 0)
+        ThrowSystemError("Cannot create", path, errno);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(file.get(), bytes + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemError("Cannot write", path, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // A full disk or a network file system may report the failure only here.
+    if (!file.close())
+        ThrowSystemError("Cannot write", path, errno);
+}
+
+void ReadBytes(const std::string& path, void* data, std::size_t size, std::size_t offset,
+               std::string_view what)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        ThrowSystemError("Cannot open", path, errno);
+    auto scratch = std::make_unique<unsigned char[]>(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(file.get(), scratch.get() + done, size - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowSystemError("Cannot read", path, errno);
+        }
+        if (n == 0)
+            throw FileError("Read beyond end of file: " + Quoted(path) + " holds " +
+                            std::to_string(offset + done) + " bytes, " + std::string(what) + " " +
+                            std::to_string(size));
+        done += static_cast<std::size_t>(n);
+    }
+    std::memcpy(data, scratch.get(), size);
+}
+
+std::size_t FileSize(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        ThrowSystemError("Cannot open", path, errno);
+    return static_cast<std::size_t>(st.st_size);
+}
+
+} // namespace files

@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "canvas/RecordingCanvas.h"
+#include "tests/canvas/Printers.h"
+#include "canvas/qt/QPainterCanvas.h"
+
+using namespace canvas;
+
+namespace {
+
+constexpr Color Black = 0x000000;
+constexpr Color White = 0xFFFFFF;
+constexpr Color Red = 0x0000FF;
+constexpr Color Green = 0x00FF00;
+constexpr Color Blue = 0xFF0000;
+
+// Fonts need a GUI application; one lives for the whole test run.
+class QtCanvas : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QGuiApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "display_qt_tests";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
+    }
+};
+
+// The colour of a logical pixel, read at its top-left device pixel, as 0x00BBGGRR.
+Color PixelAt(const QPainterCanvas& canvas, int x, int y, int dx = 0, int dy = 0)
+{
+    const double r = canvas.devicePixelRatio();
+    const QColor c = canvas.image().pixelColor(int(x * r) + dx, int(y * r) + dy);
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+// The logical pixels in a box that differ from a colour: their bounding box and count.
+struct Ink {
+    Rect bounds{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    int count = 0;
+};
+
+Ink InkIn(const QPainterCanvas& canvas, Color background, Rect area = {})
+{
+    if (area.Empty())
+        area = {0, 0, canvas.width(), canvas.height()};
+    Ink ink;
+    const double r = canvas.devicePixelRatio();
+    const QImage& image = canvas.image();
+    const QColor bg = ToQColor(background);
+    for (int dy = int(area.Top * r); dy < int(area.Bottom * r); ++dy)
+        for (int dx = int(area.Left * r); dx < int(area.Right * r); ++dx) {
+            if (image.pixelColor(dx, dy) == bg)
+                continue;
+            const int x = int(dx / r), y = int(dy / r);
+            ink.bounds = {std::min(ink.bounds.Left, x), std::min(ink.bounds.Top, y),
+                          std::max(ink.bounds.Right, x + 1), std::max(ink.bounds.Bottom, y + 1)};
+            ++ink.count;
+        }
+    return ink;
+}
+
+void Clear(Canvas& canvas, Color color)
+{
+    canvas.setBrushColor(color);
+    canvas.FillRect({0, 0, canvas.width(), canvas.height()});
+}
+
+const double Ratios[] = {1.0, 2.0};
+
+} // namespace
+
+TEST_F(QtCanvas, ColoursMapFromBgrToRgbPixels)
+{
+    const Color colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00D7FF, 0x008000,
+                             0xFFFF00, 0x808080, 0x123456, 0xFFFFFF, 0x000000};
+    for (double ratio : Ratios)
+        for (Color colour : colours) {
+            QPainterCanvas canvas(40, 30, ratio);
+            canvas.setBrushColor(colour);
+            canvas.FillRect({5, 5, 15, 15});
+            const QColor px = canvas.image().pixelColor(int(10 * ratio), int(10 * ratio));
+            EXPECT_EQ(px.red(), colour & 0xFF) << std::hex << colour;
+            EXPECT_EQ(px.green(), (colour >> 8) & 0xFF) << std::hex << colour;
+            EXPECT_EQ(px.blue(), (colour >> 16) & 0xFF) << std::hex << colour;
+        }
+}
+
+TEST_F(QtCanvas, BoxesCoverLeftTopButNotRightBottom)
+{
+    for (double ratio : Ratios) {
+        QPainterCanvas canvas(40, 40, ratio);
+        canvas.setBrushColor(Red);
+        canvas.FillRect({10, 10, 20, 20});
+        const int last = ratio > 1 ? 1 : 0; // the last device pixel of a logical one
+        EXPECT_EQ(PixelAt(canvas, 10, 10), Red);
+        EXPECT_EQ(PixelAt(canvas, 19, 19, last, last), Red);
+        EXPECT_EQ(PixelAt(canvas, 20, 15), White);
+        EXPECT_EQ(PixelAt(canvas, 15, 20), White);
+        EXPECT_EQ(PixelAt(canvas, 9, 15, last, 0), White);
+        EXPECT_EQ(InkIn(canvas, White).bounds, (Rect{10, 10, 20, 20}));
+    }
+}
+
+TEST_F(QtCanvas, OnePixelLinesCoverTheirStartButNotTheirEnd)
+{
+    struct Case {
+        Point from, to;
+        Rect covered;
+    };
+    const Case cases[] = {
+        {{10, 10}, {20, 10}, {10, 10, 20, 11}},
+        {{20, 12}, {10, 12}, {11, 12, 21, 13}},
+        {{5, 10}, {5, 30}, {5, 10, 6, 30}},
+        {{7, 30}, {7, 10}, {7, 11, 8, 31}},
+    };
+    for (double ratio : Ratios)
+        for (const Case& c : cases) {
+            QPainterCanvas canvas(40, 40, ratio);
+            canvas.setPenColor(Black);
+            canvas.MoveTo(c.from.X, c.from.Y);
+            canvas.LineTo(c.to.X, c.to.Y);
+            const Ink ink = InkIn(canvas, White);
+            EXPECT_EQ(ink.bounds, c.covered) << "ratio " << ratio << " to " << c.to.X << ","
+                                             << c.to.Y;
+            const int side = int(ratio);
+            EXPECT_EQ(ink.count, c.covered.Width() * c.covered.Height() * side * side);
+        }
+    // Slanted lines: the start pixel is drawn, the end pixel is not.
+    const Point slanted[][2] = {{{10, 10}, {30, 20}}, {{30, 20}, {10, 10}}, {{10, 30}, {15, 5}},
+                                {{20, 5}, {5, 35}}, {{5, 5}, {25, 25}}};
+    for (double ratio : Ratios)
+        for (const auto& line : slanted) {
+            QPainterCanvas canvas(40, 40, ratio);
+            canvas.MoveTo(line[0].X, line[0].Y);
+            canvas.LineTo(line[1].X, line[1].Y);
+            EXPECT_EQ(PixelAt(canvas, line[0].X, line[0].Y), Black) << ratio;
+            EXPECT_EQ(PixelAt(canvas, line[1].X, line[1].Y), White) << ratio;
+        }
+}
+
+TEST_F(QtCanvas, DottedLinesAlternateAndTheirGapsTakeTheBackground)
+{
+    struct Case {
+        PenStyle style;
+        bool transparent;
+        const char* row; // pixels 0..17 of the line: # pen, o brush, . untouched
+    };
+    const Case cases[] = {
+        {PenStyle::Solid, false, "##################"},
+        {PenStyle::Solid, true, "##################"},
+        {PenStyle::Dot, false, "###ooo###ooo###ooo"},
+        {PenStyle::Dot, true, "###...###...###..."},
+    };
+    for (double ratio : Ratios)
+        for (const Case& c : cases) {
+            QPainterCanvas canvas(40, 20, ratio);
+            Clear(canvas, Blue);
+            canvas.setBrushColor(Green);
+            if (c.transparent)
+                canvas.SetTransparentText();
+            canvas.setPenColor(Red);
+            canvas.setPenStyle(c.style);
+            canvas.MoveTo(0, 5);
+            canvas.LineTo(30, 5);
+            std::string row;
+            for (int x = 0; x < 18; ++x) {
+                const Color px = PixelAt(canvas, x, 5);
+                row += px == Red ? '#' : px == Green ? 'o' : px == Blue ? '.' : '?';
+            }
+            EXPECT_EQ(row, c.row) << "ratio " << ratio;
+            EXPECT_EQ(PixelAt(canvas, 30, 5), Blue);
+            EXPECT_EQ(PixelAt(canvas, 10, 6, 0, ratio > 1 ? 1 : 0), Blue) << "one pixel thick";
+        }
+}
+
+TEST_F(QtCanvas, RectangleAndEllipseOutlineWithThePenAndFillWithTheBrush)
+{
+    enum class Fill { Solid, Clear };
+    struct Case {
+        bool ellipse;
+        Fill fill;
+    };
+    const Case cases[] = {
+        {false, Fill::Solid}, {false, Fill::Clear}, {true, Fill::Solid}, {true, Fill::Clear}};
+    for (double ratio : Ratios)
+        for (const Case& c : cases) {
+            QPainterCanvas canvas(100, 100, ratio);
+            Clear(canvas, Blue);
+            canvas.setPenColor(Red);
+            canvas.setBrushColor(Green);
+            if (c.fill == Fill::Clear)
+                canvas.setBrushStyle(BrushStyle::Clear);
+            if (c.ellipse)
+                canvas.Ellipse(10, 10, 91, 91);
+            else
+                canvas.Rectangle(10, 10, 91, 91);
+            // The outline passes through the first and last pixels of the box.
+            EXPECT_EQ(PixelAt(canvas, 10, 50), Red);
+            EXPECT_EQ(PixelAt(canvas, 90, 50, ratio > 1 ? 1 : 0, 0), Red);
+            EXPECT_EQ(PixelAt(canvas, 50, 10), Red);
+            EXPECT_EQ(PixelAt(canvas, 50, 90, 0, ratio > 1 ? 1 : 0), Red);
+            EXPECT_EQ(PixelAt(canvas, 91, 50), Blue);
+            EXPECT_EQ(PixelAt(canvas, 50, 91), Blue);
+            EXPECT_EQ(PixelAt(canvas, 9, 50), Blue);
+            // The inside: filled, or untouched with a clear brush.
+            const Color inside = c.fill == Fill::Solid ? Green : Blue;
+            EXPECT_EQ(PixelAt(canvas, 50, 50), inside);
+            EXPECT_EQ(PixelAt(canvas, 30, 70), inside);
+            EXPECT_EQ(PixelAt(canvas, 11, 50), inside);
+            // Corners of the box lie outside an ellipse.
+            EXPECT_EQ(PixelAt(canvas, 12, 12), c.ellipse ? Blue : inside);
+        }
+}
+
+TEST_F(QtCanvas, WithoutAPenTheFillEndsOnePixelShort)
+{
+    for (double ratio : Ratios) {
+        QPainterCanvas canvas(40, 40, ratio);
+        Clear(canvas, White);
+        canvas.setPenStyle(PenStyle::Clear);
+        canvas.setBrushColor(Green);
+        canvas.Rectangle(10, 10, 20, 20);
+        EXPECT_EQ(InkIn(canvas, White).bounds, (Rect{10, 10, 19, 19})) << ratio;
+    }
+}
+
+TEST_F(QtCanvas, PolygonIsOutlinedAndFilled)
+{
+    QPainterCanvas canvas(60, 60);
+    Clear(canvas, White);
+    canvas.setPenColor(Red);
+    canvas.setBrushColor(Green);
+    canvas.Polygon({{10, 10}, {50, 10}, {30, 50}});
+    EXPECT_EQ(PixelAt(canvas, 30, 10), Red);
+    EXPECT_EQ(PixelAt(canvas, 30, 20), Green);
+    EXPECT_EQ(PixelAt(canvas, 30, 50), Red);
+    EXPECT_EQ(PixelAt(canvas, 12, 40), White);
+    EXPECT_EQ(InkIn(canvas, White).bounds, (Rect{10, 10, 51, 51}));
+    for (double ratio : Ratios) {
+        QPainterCanvas sharp(60, 60, ratio);
+        sharp.setBrushStyle(BrushStyle::Clear);
+        sharp.Polygon({{10, 10}, {50, 10}, {30, 50}});
+        EXPECT_EQ(InkIn(sharp, White).bounds, (Rect{10, 10, 51, 51})) << ratio;
+        EXPECT_EQ(PixelAt(sharp, 30, 30), White) << "a clear brush leaves the inside";
+    }
+}
+
+TEST_F(QtCanvas, FontHeightUsesTheSurfaceDpi)
+{
+    QPainterCanvas screen(10, 10);
+    QPainterCanvas sharp(10, 10, 2.0);
+    screen.setFontSize(8);
+    sharp.setFontSize(8);
+    EXPECT_EQ(screen.fontHeight(), -11);
+    EXPECT_EQ(sharp.fontHeight(), -11) << "a pixel ratio keeps logical sizes";
+
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.setDotsPerMeterX(11811); // 300 dpi
+    page.setDotsPerMeterY(11811);
+    QPainterCanvas printed(page);
+    EXPECT_EQ(printed.dpi(), 300);
+    printed.setFontSize(12);
+    EXPECT_EQ(printed.fontHeight(), -50);
+    EXPECT_EQ(printed.width(), 850);
+    EXPECT_EQ(printed.height(), 1100);
+    EXPECT_GE(printed.TextHeight("Hg"), 50);
+}
+
+TEST_F(QtCanvas, TextIsPlacedByTheTopLeftOfItsCell)
+{
+    for (double ratio : Ratios)
+        for (int points : {8, 12, 16}) {
+            QPainterCanvas canvas(200, 100, ratio);
+            Clear(canvas, White);
+            canvas.SetTransparentText();
+            canvas.setFontSize(points);
+            canvas.setFontColor(Black);
+            const std::string text = "Hgy"; // a capital and descenders
+            canvas.TextOut(40, 30, text);
+            const Size cell = canvas.TextExtent(text);
+            const Ink ink = InkIn(canvas, White);
+            ASSERT_GT(ink.count, 0);
+            EXPECT_GE(ink.bounds.Left, 40);
+            EXPECT_GE(ink.bounds.Top, 30);
+            EXPECT_LE(ink.bounds.Right, 40 + cell.cx + 1);
+            EXPECT_LE(ink.bounds.Bottom, 30 + cell.cy);
+            // The glyphs fill the cell: capitals reach near its top, descenders its bottom.
+            EXPECT_LE(ink.bounds.Top, 30 + cell.cy / 3) << points << " pt, ratio " << ratio;
+            EXPECT_GE(ink.bounds.Bottom, 30 + cell.cy * 2 / 3);
+            EXPECT_GE(cell.cy, -canvas.fontHeight());
+            EXPECT_EQ(canvas.PenPos(), (Point{40 + cell.cx, 30}));
+        }
+}
+
+TEST_F(QtCanvas, OpaqueTextHasABoxOfTheBrushColourTransparentTextHasNone)
+{
+    for (double ratio : Ratios) {
+        QPainterCanvas canvas(200, 60, ratio);
+        Clear(canvas, Blue);
+        canvas.setFontColor(White);
+        canvas.setFontSize(10);
+        canvas.SetTransparentText();
+        canvas.TextOut(10, 10, " Wiring ");
+        canvas.setBrushColor(Red);
+        canvas.TextOut(100, 10, " Wiring ");
+        const Size cell = canvas.TextExtent(" Wiring ");
+
+        // Transparent: around and between the glyphs the blue stays.
+        EXPECT_EQ(PixelAt(canvas, 10, 10), Blue);
+        EXPECT_EQ(PixelAt(canvas, 11, 10 + cell.cy - 1), Blue);
+        const Ink first = InkIn(canvas, Blue, {0, 0, 95, 60});
+        EXPECT_GT(first.count, 0);
+        // Opaque: the whole cell is red or glyph, nothing blue, and it ends at the cell.
+        const Ink second = InkIn(canvas, Blue, {95, 0, 200, 60});
+        EXPECT_EQ(second.bounds, (Rect{100, 10, 100 + cell.cx, 10 + cell.cy})) << ratio;
+        EXPECT_EQ(second.count, int(cell.cx * cell.cy * ratio * ratio));
+        EXPECT_EQ(PixelAt(canvas, 100, 10), Red);
+        EXPECT_EQ(PixelAt(canvas, 100 + cell.cx - 1, 10 + cell.cy - 1), Red);
+    }
+}
+
+TEST_F(QtCanvas, RotatedTextTurnsCounterClockwiseAndTheFontComesBack)
+{
+    for (double ratio : Ratios) {
+        QPainterCanvas canvas(200, 200, ratio);
+        Clear(canvas, White);
+        canvas.SetTransparentText();
+        canvas.setFontSize(12);
+        const Font before = canvas.font();
+        const std::string text = "Channel";
+        const Size cell = canvas.TextExtent(text);
+        canvas.AngleTextOut(text, 50, 150, 90);
+        // Turned up: the text runs upwards from (50, 150), its cell lying to the right.
+        const Ink turned = InkIn(canvas, White);
+        ASSERT_GT(turned.count, 0);
+        EXPECT_GE(turned.bounds.Left, 50);
+        EXPECT_LE(turned.bounds.Right, 50 + cell.cy + 1);
+        EXPECT_GE(turned.bounds.Top, 150 - cell.cx - 1);
+        EXPECT_LE(turned.bounds.Bottom, 151);
+        EXPECT_GT(turned.bounds.Height(), turned.bounds.Width());
+        EXPECT_EQ(canvas.font(), before);
+
+        // The next text is upright again.
+        canvas.TextOut(100, 20, text);
+        const Ink upright = InkIn(canvas, White, {90, 0, 200, 100});
+        EXPECT_GT(upright.bounds.Width(), upright.bounds.Height());
+        EXPECT_GE(upright.bounds.Top, 20);
+        EXPECT_LE(upright.bounds.Bottom, 20 + cell.cy);
+    }
+}
+
+TEST_F(QtCanvas, OpaqueRotatedTextTurnsItsBox)
+{
+    QPainterCanvas canvas(100, 100);
+    Clear(canvas, White);
+    canvas.setBrushColor(Red);
+    canvas.setFontSize(10);
+    const Size cell = canvas.TextExtent("ab");
+    canvas.AngleTextOut("ab", 20, 80, 90);
+    EXPECT_EQ(InkIn(canvas, White).bounds, (Rect{20, 80 - cell.cx, 20 + cell.cy, 80}));
+}
+
+TEST_F(QtCanvas, ChineseAndSymbolTextsRender)
+{
+    QPainterCanvas canvas(300, 40);
+    Clear(canvas, White);
+    canvas.SetTransparentText();
+    canvas.setFontSize(12);
+    for (const std::string text : {"\xE6\x96\x87\xE4\xBB\xB6", "Ua\xEF\xBC\x9A", "\xE2\x88\x9A ",
+                                   "\xE2\x88\x91 PF: "}) {
+        Clear(canvas, White);
+        canvas.TextOut(5, 5, text);
+        EXPECT_GT(canvas.TextWidth(text), 0);
+        EXPECT_GT(InkIn(canvas, White).count, 10) << text;
+    }
+}
+
+TEST_F(QtCanvas, CopyPutsTheWholePictureClippedToTheTarget)
+{
+    for (double sourceRatio : Ratios)
+        for (double targetRatio : Ratios) {
+            QPainterCanvas source(200, 100, sourceRatio);
+            Clear(source, Red);
+            source.setBrushColor(Green);
+            source.FillRect({150, 80, 200, 100});
+            QPainterCanvas box(100, 50, targetRatio);
+            Clear(box, White);
+
+            source.CopyTo(box);
+            EXPECT_EQ(box.width(), 100);
+            EXPECT_EQ(InkIn(box, Red).count, 0) << "the top-left part of the picture";
+
+            box.Draw(-100, -50, source);
+            EXPECT_EQ(PixelAt(box, 49, 29), Red);
+            EXPECT_EQ(PixelAt(box, 50, 30), Green);
+            EXPECT_EQ(PixelAt(box, 99, 49), Green);
+            EXPECT_EQ(box.image().size(), QSize(int(100 * targetRatio), int(50 * targetRatio)));
+        }
+}
+
+TEST_F(QtCanvas, CopyOntoADeviceAndOntoItself)
+{
+    QPainterCanvas source(20, 20);
+    Clear(source, Red);
+    QImage device(30, 30, QImage::Format_RGB32);
+    device.fill(Qt::white);
+    {
+        QPainterCanvas onDevice(device);
+        EXPECT_EQ(onDevice.width(), 30);
+        onDevice.Draw(15, 15, source);
+        EXPECT_THROW(source.Draw(0, 0, onDevice), std::invalid_argument);
+        RecordingCanvas recording(20, 20);
+        EXPECT_THROW(onDevice.Draw(0, 0, recording), std::invalid_argument);
+    }
+    EXPECT_EQ(device.pixelColor(14, 14), QColor(Qt::white));
+    EXPECT_EQ(device.pixelColor(15, 15), QColor(Qt::red));
+    EXPECT_EQ(device.pixelColor(29, 29), QColor(Qt::red));
+
+    source.setBrushColor(Green);
+    source.FillRect({0, 0, 5, 5});
+    source.Draw(10, 10, source);
+    EXPECT_EQ(PixelAt(source, 12, 12), Green);
+    EXPECT_EQ(PixelAt(source, 2, 2), Green);
+    EXPECT_EQ(PixelAt(source, 16, 16), Red);
+}
+
+TEST_F(QtCanvas, DrawingGoesOnAfterTheImageIsRead)
+{
+    QPainterCanvas canvas(20, 20);
+    canvas.setBrushColor(Red);
+    canvas.FillRect({0, 0, 10, 10});
+    const QImage first = canvas.image().copy();
+    canvas.FillRect({10, 10, 20, 20});
+    EXPECT_EQ(first.pixelColor(15, 15), QColor(Qt::white));
+    EXPECT_EQ(PixelAt(canvas, 15, 15), Red);
+}
+
+TEST_F(QtCanvas, SavesPngAtFullResolution)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QPainterCanvas canvas(64, 32, 2.0);
+    canvas.setBrushColor(0x00D7FF);
+    canvas.FillRect({0, 0, 64, 32});
+    const std::string path = QDir(dir.path()).filePath("surface.png").toStdString();
+    ASSERT_TRUE(canvas.SavePng(path));
+    const QImage read(QString::fromStdString(path));
+    EXPECT_EQ(read.size(), QSize(128, 64));
+    EXPECT_EQ(read.pixelColor(100, 50), QColor(0xFF, 0xD7, 0x00));
+    EXPECT_FALSE(canvas.SavePng(QDir(dir.path()).filePath("no/such/folder/x.png").toStdString()));
+}
+
+// The segments of a wide pen that an off-screen surface hands to the painter
+// together cover exactly the pixels they cover one by one on a device, also across
+// a change of pen and a break in the trace.
+TEST_F(QtCanvas, WideTracesDrawnTogetherCoverTheSamePixelsAsOneByOne)
+{
+    const std::vector<Point> trace = {{3, 30}, {10, 5}, {17, 42}, {24, 20}, {31, 20},
+                                      {38, 8}, {45, 45}, {52, 25}, {59, 26}};
+    auto draw = [&](Canvas& c) {
+        c.setBrushColor(White);
+        c.FillRect({0, 0, 64, 50});
+        for (int width : {2, 3, 5}) {
+            c.setPenColor(width == 3 ? Red : Blue);
+            c.setPenWidth(width);
+            c.MoveTo(trace[0].X, trace[0].Y + width);
+            for (size_t i = 1; i < trace.size(); ++i) {
+                if (i == 5)
+                    c.MoveTo(trace[i].X, trace[i].Y + width + 1);
+                c.LineTo(trace[i].X, trace[i].Y + width);
+            }
+            if (width == 3)
+                c.FillRect({20, 20, 30, 30});  // drawn over the red trace, under the last blue one
+        }
+    };
+    for (double ratio : {1.0, 2.0}) {
+        QPainterCanvas together(64, 50, ratio);
+        draw(together);
+        QImage reference(qRound(64 * ratio), qRound(50 * ratio), QImage::Format_RGB32);
+        reference.setDevicePixelRatio(ratio);
+        reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
+        reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+        {
+            QPainterCanvas oneByOne(reference);
+            draw(oneByOne);
+        }
+        EXPECT_TRUE(together.image().convertToFormat(QImage::Format_RGB32) == reference) << "ratio " << ratio;
+    }
+}
