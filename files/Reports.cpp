@@ -85,6 +85,9 @@ public:
     // Project data in two rows, in the font size and style the page left.
     void Footer(double row1, double row2, const ReportFooter& f) {
         c().setFontColor(kBlack);
+        // Without a background box: in landscape the rows stand closer than a line of
+        // the head's 12-point font, and a box would cut off the row above.
+        c().SetTransparentText();
         const int third = g_.PW / 3;
         c().TextOut(g_.L, g_.Y(row1), "Project Name: " + f.Project);
         c().TextOut(third, g_.Y(row1), "Test Organization: " + f.Organization);

@@ -111,6 +111,7 @@ TEST(Reports, AnalysisReportPages) {
                 ASSERT_NE(op, nullptr) << "page " << p + 1 << ": " << text;
                 EXPECT_EQ(op->textPos(), at) << text;
                 EXPECT_EQ(op->font.color, 0);
+                EXPECT_FALSE(op->background.opaque) << text;
             }
         }
         // The harmonic pages draw their channel's four charts in order.
