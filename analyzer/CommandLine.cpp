@@ -6,7 +6,7 @@
 namespace analyzer {
 
 namespace {
-const std::set<std::string> kCommands = {"harmonics", "measure", "record", "render", "settings"};
+const std::set<std::string> kCommands = {"export", "harmonics", "measure", "record", "render", "report", "settings"};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -113,6 +113,12 @@ std::string UsageText()
            "  power-analyzer render FILE.kqr3 --out FILE.png [--size WxH] [--start N]\n"
            "                        [--zoom 64|128|256|512]\n"
            "      Draws the record view of a record file into a PNG picture, no window.\n"
+           "  power-analyzer export FILE.kqm3|FILE.kqr3 --out FILE.csv\n"
+           "      Writes the CSV export of a measurement or record file, as the CSV buttons do.\n"
+           "  power-analyzer report FILE.kqm3|FILE.kqr3 --out FILE.pdf [--landscape]\n"
+           "                        [--page-size A4|Letter] [--project TEXT] [--organization TEXT]\n"
+           "                        [--operator TEXT] [--date TEXT]\n"
+           "      Prints the analysis or record report into a PDF, as the print buttons do.\n"
            "  power-analyzer settings --port PORT [--baud RATE] [--address A]\n"
            "                          [--set Field=value ...]\n"
            "      Prints the instrument's measuring set-up, one Field=value a line; with\n"

@@ -56,6 +56,11 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                  SpeedButton(button::ContinuousMeasure), SpeedButton(button::StopMeasure),
                  SpeedButton(button::StartRecording), sProgressBar1, sStatusBar1, Frame_Record.sScrollBar1,
                  Vexlo_Connection_Timer1, Timer_Updata_Record_Display}),
+      CsvExport(state.Sampling_Data, state.RecordData, dialogs, state.dString),
+      Reports(state.Sampling_Data, state.RecordData, state.DisplayControl, state.Instrument_SetData,
+              Frame_Record.Switches, dialogs,
+              {Vexlo_Connection_Timer1, nullptr, state.CommPortType, [this] { Run(SendLinkRelease); },
+               [this] { Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::KeepAlive, 1); }}),
       state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
@@ -161,6 +166,10 @@ void TForm1::wireRibbon()
     // The measurement file: open and save.
     SpeedButton(button::OpenMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton22Click(); };
     SpeedButton(button::SaveMeasurement).OnClick = [this] { MeasurementFile.sSpeedButton21Click(); };
+    SpeedButton(button::ExportMeasurement).OnClick = [this] { CsvExport.sSpeedButton19Click(); };
+    SpeedButton(button::ExportRecord).OnClick = [this] { CsvExport.sSpeedButton18Click(); };
+    SpeedButton(button::PrintMeasurement).OnClick = [this] { Reports.sSpeedButton20Click(); };
+    SpeedButton(button::PrintRecord).OnClick = [this] { Reports.sSpeedButton17Click(); };
     // The Record page: start and stop recording, open and save a record file, zoom.
     SpeedButton(button::StartRecording).OnClick = [this] { Recording.sSpeedButton10Click(); };
     SpeedButton(button::StopRecording).OnClick = [this] { Recording.sSpeedButton24Click(); };

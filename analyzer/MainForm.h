@@ -14,8 +14,10 @@
 #include "analyzer/acquisition/UsbSupervisor.h"
 #include "display/LiveView.h"
 #include "display/RecordView.h"
+#include "files/CsvExport.h"
 #include "files/MeasurementFile.h"
 #include "files/RecordFile.h"
+#include "files/ReportPrinting.h"
 #include "protocol/Frames.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
@@ -144,6 +146,11 @@ public:
     display::TFrame_Record Frame_Record;
     files::TRecordFile RecordFile;
     RecordingTransfer Recording;
+    // The CSV exports of the Measure and Record pages.
+    files::TCsvExport CsvExport;
+    // The print buttons of the Measure and Record pages; the program gives them the
+    // printer's job and the settings frame's footer texts.
+    files::TReports Reports;
     // The zoom button of the Record page: steps the record view's samples per window.
     void sSpeedButton25Click();
     // Start-up: opens the file named by the first argument: a record file (.kqr3) into

@@ -70,6 +70,10 @@ constexpr int StopRecording = 24;
 constexpr int OpenRecord = 11;
 constexpr int SaveRecord = 16;
 constexpr int Zoom = 25;
+constexpr int ExportMeasurement = 19;
+constexpr int ExportRecord = 18;
+constexpr int PrintMeasurement = 20;
+constexpr int PrintRecord = 17;
 } // namespace button
 
 // Single and continuous measurement; start and stop recording.

@@ -1,6 +1,8 @@
 // power-analyzer: the PC program of the TQX4870 PLUS power analyzer.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPrinter>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -9,11 +11,13 @@
 #include "analyzer/HarmonicsCommand.h"
 #include "analyzer/AnalyzerState.h"
 #include "analyzer/CommandLine.h"
+#include "analyzer/ExportCommand.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/InstrumentParts.h"
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/RecordCommand.h"
 #include "analyzer/RenderCommand.h"
+#include "analyzer/ReportCommand.h"
 #include "analyzer/SettingsCommand.h"
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/MainWindow.h"
@@ -21,8 +25,10 @@
 #include "analyzer/qt/CalibrationWindow.h"
 #include "analyzer/qt/InstrumentFrame.h"
 #include "analyzer/qt/OptionsFrame.h"
-#include "canvas/qt/QPainterCanvas.h"
 #include "analyzer/options/AnalyzerSettings.h"
+#include "canvas/qt/QPainterCanvas.h"
+#include "canvas/qt/QtPrintJob.h"
+#include "files/qt/PdfFileJob.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
 #include "toolkit/qt/QtDialogs.h"
@@ -105,6 +111,19 @@ int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
     return analyzer::RunRenderCommand(cl.arguments, std::cout, std::cerr, backend);
 }
 
+// report: prints a report into a PDF; no window, no printer.
+int RunReport(int argc, char** argv, const analyzer::CommandLine& cl)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const analyzer::ReportBackend backend{[](const std::string& path, files::PaperSize size) {
+        return std::unique_ptr<canvas::PrintJob>(std::make_unique<files::PdfFileJob>(path, size));
+    }};
+    return analyzer::RunReportCommand(cl.arguments, std::cout, std::cerr, backend,
+                                      settings::FindLocations(settings::LocationInputs::FromEnvironment(kProgramFolder)),
+                                      toolkit::SystemNow());
+}
+
 int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
 {
     ChoosePlatform();
@@ -140,6 +159,23 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
                                        instrument.Frame_Instrument_Options);
     analyzer::qt::BuildCalibrationWindow(window.calibrationWindow(), instrument.Calibration, form.SpeedButton(5));
 
+    // The print buttons print on the printer the set-up dialog chose, with the print
+    // column's texts in the footer.
+    // Where the machine has no printer at all, the report becomes a PDF file of its title
+    // in the documents folder.
+    form.Reports.MakePrintJob = [&dialogs](const std::string& title) {
+        QPrinter& printer = dialogs.printer();
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            printer.setResolution(files::kPdfResolution);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const std::string pdf = (folder + "/" + QString::fromStdString(title) + ".pdf").toStdString();
+        return std::unique_ptr<canvas::PrintJob>(std::make_unique<canvas::QtPrintJob>(printer, pdf));
+    };
+    form.Reports.Footer = [&options] {
+        const auto& f = options.Frame_Options;
+        return files::ReportFooter{f.sEdit2.text(), f.sEdit3.text(), f.sEdit4.text(), f.sEdit5.text()};
+    };
+
     // The last step of start-up opens a measurement or record file named by the first argument.
     form.OpenCommandLineFile = [&form, &cl] { form.OpenCommandLineFiles(cl.arguments); };
 
@@ -170,6 +206,10 @@ int main(int argc, char** argv)
             return RunRender(argc, argv, cl);
         if (cl.command == "measure")
             return analyzer::RunMeasureCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "report")
+            return RunReport(argc, argv, cl);
+        if (cl.command == "export")
+            return analyzer::RunExportCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "record")
             return analyzer::RunRecordCommand(cl.arguments, std::cout, std::cerr);
         if (cl.command == "settings")

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "display/CanvasNames.h"
+#include "canvas/PrintText.h"
 #include "display/ViewMath.h"
 
 namespace display {

@@ -87,6 +87,8 @@ TFrame_Options::TFrame_Options(TForm1& form, settings::Locations files, serial::
     Timer1.OnTimer = [this] { Timer1Timer(); };
     // A recording slows the supervision down while its packets stream in.
     form.Recording.SetSupervisorTimer(&Timer1);
+    // Printing holds the supervision off while the document spools.
+    form.Reports.SetSupervisorTimer(&Timer1);
 }
 
 void TFrame_Options::AttachCaptions(LanguageLoader& loader)

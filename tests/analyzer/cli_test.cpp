@@ -2,15 +2,18 @@
 // reports failures through its exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files/CsvExport.h"
 #include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
 #include "tests/ProgramDir.h"
@@ -81,6 +84,21 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"harmonics '" + missing + "'", 1, "missing.kqm3"},
         {"render '" + missing + "' --out '" + (dir / "x.png").string() + "'", 1, "missing.kqm3"},
         {"render '" + file.string() + "' --out '" + (dir / "x.png").string() + "'", 0, ""},
+        {"export '" + file.string() + "' --out '" + (dir / "x.csv").string() + "'", 0, ""},
+        {"export '" + missing + "' --out '" + (dir / "y.csv").string() + "'", 1, "missing.kqm3"},
+        {"export '" + file.string() + "' --out '" + (dir / "no" / "y.csv").string() + "'", 1, "Cannot create"},
+        {"export '" + file.string() + "'", 2, "--out"},
+        {"export '" + record.string() + "' --out '" + (dir / "r.csv").string() + "'", 0, ""},
+        {"export '" + (dir / "x.png").string() + "' --out '" + (dir / "z.csv").string() + "'", 2, ".kqr3"},
+        {"export --help", 0, "usage: power-analyzer export"},
+        {"report '" + file.string() + "' --out '" + (dir / "x.pdf").string() + "' --landscape --page-size Letter --project P",
+         0, ""},
+        {"report '" + record.string() + "' --out '" + (dir / "r.pdf").string() + "'", 0, ""},
+        {"report '" + missing + "' --out '" + (dir / "y.pdf").string() + "'", 1, "missing.kqm3"},
+        {"report '" + file.string() + "' --out '" + (dir / "no" / "y.pdf").string() + "'", 1, "Cannot create"},
+        {"report '" + file.string() + "' --out x.pdf --page-size A3", 2, "--page-size"},
+        {"report '" + file.string() + "'", 2, "--out"},
+        {"report --help", 0, "usage: power-analyzer report"},
         {"measure", 2, "--port"},
         {"render '" + record.string() + "' --out " + png + " --start 1000 --zoom 512", 0, ""},
         {"render '" + record.string() + "' --out " + png + " --zoom 100", 2, "--zoom"},
@@ -97,6 +115,16 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.args << "\n" << r.out;
     }
     EXPECT_GT(fs::file_size(dir / "x.png"), 1000u);
+    // The export writes what the Measure page's CSV button writes.
+    files::WriteMeasurementCsv((dir / "button.csv").string(), m);
+    std::ifstream a(dir / "x.csv", std::ios::binary), b(dir / "button.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    EXPECT_GT(fs::file_size(dir / "x.pdf"), 10000u);
+    EXPECT_GT(fs::file_size(dir / "r.pdf"), 5000u);
+    std::ifstream recordCsv(dir / "r.csv", std::ios::binary);
+    const std::string recordText(std::istreambuf_iterator<char>(recordCsv), {});
+    EXPECT_EQ(std::count(recordText.begin(), recordText.end(), '\n'), 4097);
+    EXPECT_NE(recordText.find("\r\n8,-100,,0,,0,,0,,0,,0,\r\n"), std::string::npos);
     EXPECT_GT(fs::file_size(dir / "r.png"), 1000u);
     fs::remove_all(dir);
 }

@@ -8,6 +8,7 @@
 #include "analyzer/MainForm.h"
 #include "protocol/Crc.h"
 #include "serial/MemoryDevice.h"
+#include "tests/files/LoggingPrintJob.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
@@ -201,6 +202,44 @@ TEST(MainForm, ClosingSendsOneLinkReleaseOnlyOnTheInstrumentsUsbPort)
             EXPECT_EQ(r.at(5), 1);
         } else {
             EXPECT_TRUE(f.requests().empty()) << portType;
+        }
+    }
+}
+
+// The print buttons: on the instrument's USB port a link-release read before the job and
+// a keep-alive read of one register after it; on any other port nothing at all.
+TEST(MainForm, PrintButtonsBracketTheJobWithLinkReadsOnlyOnTheUsbPort)
+{
+    for (int portType : {1, 0}) {
+        for (int button : {20, 17}) {
+            SCOPED_TRACE(testing::Message() << "port type " << portType << ", button " << button);
+            Fixture f;
+            f.form.FormCreate();
+            f.line->writes.clear();
+            f.state.CommPortType = static_cast<std::uint8_t>(portType);
+            std::size_t writesWhilePrinting = 99;
+            f.form.Reports.MakePrintJob = [&f, &writesWhilePrinting](const std::string&) {
+                auto job = std::make_unique<test_support::LoggingPrintJob>(2480, 3508);
+                job->OnEvent = [&f, &writesWhilePrinting](const std::string& e) {
+                    if (e == "BeginDoc")
+                        writesWhilePrinting = f.requests().size();
+                };
+                return std::unique_ptr<canvas::PrintJob>(std::move(job));
+            };
+            f.dialogs.printerAnswers = {true};
+            f.form.SpeedButton(button).click();
+            if (portType == 1) {
+                EXPECT_EQ(writesWhilePrinting, 1u);
+                ASSERT_EQ(f.requests().size(), 2u);
+                EXPECT_EQ(RegisterOf(f.requests()[0]), 30000);
+                EXPECT_EQ(f.requests()[0].at(5), 1);
+                EXPECT_EQ(RegisterOf(f.requests()[1]), 30001);
+                EXPECT_EQ(f.requests()[1].at(5), 1);
+            } else {
+                EXPECT_EQ(writesWhilePrinting, 0u);
+                EXPECT_TRUE(f.requests().empty());
+            }
+            EXPECT_TRUE(f.form.Vexlo_Connection_Timer1.enabled());
         }
     }
 }

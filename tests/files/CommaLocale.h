@@ -1,0 +1,62 @@
+#pragma once
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace test_support {
+
+// Switches the whole process to a locale whose decimal separator is a comma, as a German
+// desktop session does, and back to "C" when it goes. When the system has no such locale
+// installed, one is compiled from the system's locale sources into a temporary folder
+// (localedef, a few seconds) and found through LOCPATH. active() is false when neither
+// works; tests then skip.
+class CommaLocale {
+public:
+    CommaLocale() {
+        if (Try())
+            return;
+        dir_ =
+            std::filesystem::temp_directory_path() / ("comma-locale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return;
+        ::setenv("LOCPATH", dir_.c_str(), 1);
+        Try();
+    }
+    ~CommaLocale() {
+        std::setlocale(LC_ALL, "C");
+        if (!dir_.empty()) {
+            ::unsetenv("LOCPATH");
+            std::error_code ec;
+            std::filesystem::remove_all(dir_, ec);
+        }
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+    bool active() const { return active_; }
+
+private:
+    bool Try() {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+            if (!std::setlocale(LC_ALL, name))
+                continue;
+            char text[16];
+            std::snprintf(text, sizeof text, "%.1f", 1.5);
+            if (std::string(text) == "1,5")
+                return active_ = true;
+        }
+        std::setlocale(LC_ALL, "C");
+        return false;
+    }
+
+    std::filesystem::path dir_;
+    bool active_ = false;
+};
+
+} // namespace test_support
