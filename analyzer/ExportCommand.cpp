@@ -44,7 +44,7 @@ bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std:
     }
     if (o.file.empty())
         problem = "expected a measurement file";
-    else if (!files::HasMeasurementExtension(o.file) && !files::HasRecordExtension(o.file))
+    else if (!files::HasMeasurementExtension(o.file) && !files::RecordExtension().Matches(o.file))
         problem =
             "\"" + o.file + "\" is neither a measurement file (.kqm3) nor a record file (.kqr3)";
     else if (o.out.empty())
@@ -66,9 +66,9 @@ int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, st
         return 2;
     }
     try {
-        if (files::HasRecordExtension(o.file)) {
+        if (files::RecordExtension().Matches(o.file)) {
             auto file = std::make_unique<protocol::RecordFileType>();
-            files::ReadRecordFile(o.file, *file);
+            files::ReadRecord(o.file, *file, "a recording");
             files::WriteRecordCsv(o.out, file->RecordData);
         } else {
             auto data = std::make_unique<protocol::SamplingDataType>();

@@ -83,7 +83,7 @@ bool ParseArguments(const std::vector<std::string>& args, ReportOptions& o, std:
     }
     if (o.file.empty())
         problem = "expected a measurement or record file";
-    else if (!files::HasMeasurementExtension(o.file) && !files::HasRecordExtension(o.file))
+    else if (!files::HasMeasurementExtension(o.file) && !files::RecordExtension().Matches(o.file))
         problem =
             "\"" + o.file + "\" is neither a measurement file (.kqm3) nor a record file (.kqr3)";
     else if (o.out.empty())
@@ -160,9 +160,9 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
             o.operatorName ? *o.operatorName : ini.ReadString("Print", "Operator", "2");
         footer.Date = o.date ? *o.date : DateText(today);
 
-        if (files::HasRecordExtension(o.file)) {
+        if (files::RecordExtension().Matches(o.file)) {
             auto file = std::make_unique<protocol::RecordFileType>();
-            files::ReadRecordFile(o.file, *file);
+            files::ReadRecord(o.file, *file, "a recording");
             const auto job = MakeJob(backend, o);
             files::PrintRecordReport(*job, file->RecordData, dc, display::RecordWaveSwitches{},
                                      footer);

@@ -12,7 +12,7 @@
 
 #include "files/Reports.h"
 #include "files/qt/PdfFileJob.h"
-#include "tests/liveview/Measurement.h"
+#include "tests/display/Measurement.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include "files/ReportPrinting.h"
 #include "files/Reports.h"
 #include "tests/files/LoggingPrintJob.h"
-#include "tests/liveview/Measurement.h"
+#include "tests/display/Measurement.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
