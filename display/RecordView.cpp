@@ -39,7 +39,10 @@ std::array<Channel, kSignals> Channels(const protocol::RecordDataType &r,
 void Grid(Canvas &c, int L, int T, int W, int H, const DisplayControlType &d,
           const protocol::RecordDataType &r, int window) {
     const int tick = RoundInt(H * 0.01);
-    c.setBrushColor(0);
+    // The time labels stand on the plot's own background: on screen that is the dark
+    // background the traces run on, on paper the white page, where a black box would
+    // swallow the black labels of a printed report.
+    c.setBrushColor(d.BackgroundColor);
     c.setPenColor(d.ScaleColor);
     c.setPenWidth(1);
     c.setFontColor(d.ScaleColor);

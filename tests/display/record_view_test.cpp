@@ -59,6 +59,19 @@ TEST(RecordView, TimeLabelsFollowTheWindowAndTheSampleInterval) {
     EXPECT_TRUE(f.hasText("10.128 ")); // + 51.2 samples
 }
 
+TEST(RecordView, TimeLabelsStayLegibleInThePrintColours) {
+    // A printed report draws with a white background and a black scale: the labels must
+    // not stand in a box of their own colour.
+    ViewFixture f;
+    f.dc.BackgroundColor = 0xFFFFFF;
+    f.dc.ScaleColor = 0;
+    f.draw();
+    const DrawOp *label = f.canvas.findText("0.016 ");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->font.color, 0);
+    EXPECT_TRUE(!label->background.opaque || label->background.color != label->font.color);
+}
+
 TEST(RecordView, WithoutARecordingSixFlatTracesLieOnTheCentreLine) {
     ViewFixture f;
     f.draw();
