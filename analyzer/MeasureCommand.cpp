@@ -10,7 +10,7 @@
 #include "analyzer/CommandLine.h"
 #include "analyzer/CommandPort.h"
 #include "analyzer/MainForm.h"
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "serial/PortMap.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/VirtualEventLoop.h"
@@ -161,7 +161,7 @@ int RunMeasureCommand(const std::vector<std::string>& args, std::ostream& out, s
                "[--count N] [--out PATH]\n";
         return 2;
     }
-    RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     MeasureEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}};
     return RunMeasure(options, env, out, err);
 }

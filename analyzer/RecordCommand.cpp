@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "analyzer/MainForm.h"
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "serial/PortMap.h"
 
 namespace analyzer {
@@ -368,7 +368,7 @@ int RunRecordCommand(const std::vector<std::string> &args, std::ostream &out, st
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
-    RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     RecordEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {},
                           {},   isatty(STDERR_FILENO) == 1,         &g_interrupted};
     return RunRecord(options, env, out, err);

@@ -6,7 +6,7 @@
 #include "analyzer/CommandPort.h"
 #include "analyzer/InstrumentWiring.h"
 #include "analyzer/MainForm.h"
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "analyzer/instrument/SettingsFields.h"
 #include "analyzer/instrument/Unit_Instrument_Options.h"
 #include "settings/IniFile.h"
@@ -212,7 +212,7 @@ int RunSettingsCommand(const std::vector<std::string> &args, const settings::Loc
         dString[static_cast<std::size_t>(i)] =
             texts.ReadString("Dialog", "D" + std::to_string(i), "2") + "  ";
 
-    RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     MeasureEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}};
     return RunSettings(options, dString, env, out, err);
 }

@@ -8,7 +8,7 @@
 
 #include "recorder/Files.h"
 #include "recorder/RecorderApp.h"
-#include "recorder/WallClockLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortMap.h"
 #include "settings/IniFile.h"
@@ -355,7 +355,7 @@ int RunRecordCommand(const std::vector<std::string>& args, std::ostream& out, st
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    WallClockLoop loop;
+    toolkit::RealTimeLoop loop;
     const RecorderFiles files = FindRecorderFiles();
     RecordEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}, files.settingsFile,
                           files.settingsDefaults, files.dataDir, &stop, isatty(STDERR_FILENO) != 0};

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "analyzer/MainForm.h"
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "serial/MemoryDevice.h"
 #include "sim/InstrumentModel.h"
 #include "toolkit/Dialogs.h"
@@ -138,7 +138,7 @@ void RealRun(const fs::path& simulator, int blocks)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     {
-        analyzer::RealTimeLoop loop;
+        toolkit::RealTimeLoop loop;
         QuietDialogs dialogs;
         analyzer::AnalyzerState state;
         analyzer::TForm1 form(state, loop, dialogs);

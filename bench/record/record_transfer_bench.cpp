@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "analyzer/MainForm.h"
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "toolkit/ScriptedDialogs.h"
 
 extern char **environ;
@@ -82,7 +82,7 @@ int main() {
     for (int i = 0; i < 200 && !fs::exists(link); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
 
-    analyzer::RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs);

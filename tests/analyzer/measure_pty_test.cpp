@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "analyzer/MeasureCommand.h"
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "protocol/Crc.h"
 #include "protocol/SamplingData.h"
 
@@ -85,7 +85,7 @@ TEST(MeasureOverPty, TenBlocksIntactWhileEveryThirdReplyIsCorruptAndEveryFifthDr
     o.port = sim.link.string();
     o.count = 10;
     o.out = (sim.dir / "m-{n}.kqm3").string();
-    analyzer::RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     analyzer::MeasureEnvironment env{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}};
     std::ostringstream out, err;
     ASSERT_EQ(analyzer::RunMeasure(o, env, out, err), 0) << err.str();

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "analyzer/RecordCommand.h"
 #include "protocol/RecordingRecords.h"
 #include "tests/ProgramDir.h"
@@ -154,7 +154,7 @@ int Record(const Simulator &sim, const fs::path &out, std::string &errors) {
     o.points = 16;
     o.seconds = 10;
     o.out = out.string();
-    analyzer::RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     analyzer::RecordEnvironment env{loop,   [&loop](int ms) { loop.wait(ms); }, {}, {}, false,
                                     nullptr};
     std::ostringstream stdoutText, stderrText;

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "analyzer/MainForm.h"
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "analyzer/instrument/Calibrate.h"
 #include "analyzer/instrument/Unit_Instrument_Options.h"
 #include "analyzer/instrument/UnlockValue.h"
@@ -105,7 +105,7 @@ TEST(CalibrationOverPty, ALockedInstrumentRefusesUntilUnlockedWithTheConfiguredV
     const std::filesystem::path ini = sim.dir / "SysSet.ini";
     std::ofstream(ini) << "[Calibration]\nUnlockValue=90\n";
 
-    analyzer::RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs);

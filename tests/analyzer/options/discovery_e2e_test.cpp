@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "analyzer/RealTimeLoop.h"
+#include "toolkit/RealTimeLoop.h"
 #include "serial/PortRegistry.h"
 #include "tests/analyzer/options/OptionsFixture.h"
 
@@ -107,7 +107,7 @@ TEST(DiscoveryEndToEnd, TheFormFindsOpensAndMeasuresOnTheRegisteredInstrument)
         ini.WriteInteger("CommPort", "Port", 7);
         ini.WriteInteger("Language", "Language", 2);
     }
-    analyzer::RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form(state, loop, dialogs);
@@ -139,7 +139,7 @@ TEST(DiscoveryEndToEnd, TheFormFindsOpensAndMeasuresOnTheRegisteredInstrument)
 // The form as the program sets it up, on COM7 with the instrument's rate.
 struct RegisteredForm {
     TempDir program;
-    analyzer::RealTimeLoop loop;
+    toolkit::RealTimeLoop loop;
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form{state, loop, dialogs};

@@ -4,19 +4,19 @@
 
 #include "toolkit/VirtualEventLoop.h"
 
-namespace recorder {
+namespace toolkit {
 
-// An event loop without a window: virtual time kept in step with the real clock. Time
-// moves when the owner waits, and a pause really blocks, so timers fire at their real
-// times (to within the waiting step).
-class WallClockLoop : public toolkit::VirtualEventLoop {
+// An event loop without a window: the virtual clock kept in step with the real one.
+// Time moves when the owner waits, and a pause really blocks, so timers fire at their
+// real times (to within the owner's waiting step).
+class RealTimeLoop : public VirtualEventLoop {
 public:
-    WallClockLoop() : toolkit::VirtualEventLoop(toolkit::SystemNow()), origin_(Clock::now()) {}
+    RealTimeLoop() : VirtualEventLoop(SystemNow()), origin_(Clock::now()) {}
 
     void pause(int milliseconds) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        toolkit::VirtualEventLoop::pause(milliseconds);
+        VirtualEventLoop::pause(milliseconds);
     }
 
     // Sleeps, then fires every timer that fell due meanwhile.
@@ -34,4 +34,4 @@ private:
     Clock::time_point origin_;
 };
 
-} // namespace recorder
+} // namespace toolkit
