@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <signal.h>
 #include <spawn.h>
@@ -79,6 +79,20 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
+// The whole number that follows `before` and is followed by `after` in `text`.
+std::optional<int> NumberAfter(const std::string& text, const std::string& before, const std::string& after)
+{
+    for (std::size_t at = text.find(before); at != std::string::npos; at = text.find(before, at + 1)) {
+        const std::size_t digits = at + before.size();
+        std::size_t end = digits;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end > digits && text.compare(end, after.size(), after) == 0)
+            return std::stoi(text.substr(digits, end - digits));
+    }
+    return std::nullopt;
+}
+
 // The replies the simulator's log says it sent unharmed: per reply, register -> value.
 struct SentReply {
     int slave;
@@ -90,14 +104,20 @@ std::vector<SentReply> SentUnharmed(const std::string& log)
     std::istringstream in(log);
     std::string line;
     std::optional<SentReply> pending;
-    const std::regex request(R"(: slave (\d+) registers )");
-    const std::regex value(R"(\[(\d+)\]=(\S+))");
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, request)) {
-            SentReply r{std::stoi(m[1]), {}};
-            for (auto it = std::sregex_iterator(line.begin(), line.end(), value); it != std::sregex_iterator(); ++it)
-                r.values[std::stoi((*it)[1])] = std::stof((*it)[2]);
+        if (const auto slave = NumberAfter(line, ": slave ", " registers ")) {
+            SentReply r{*slave, {}};
+            // Each value stands as "[register]=value".
+            for (std::size_t at = line.find('['); at != std::string::npos; at = line.find('[', at + 1)) {
+                const std::size_t close = line.find("]=", at);
+                if (close == std::string::npos)
+                    break;
+                const std::string reg = line.substr(at + 1, close - at - 1);
+                if (reg.empty() || reg.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                const std::size_t end = line.find_first_of(" \t", close + 2);
+                r.values[std::stoi(reg)] = std::stof(line.substr(close + 2, end - (close + 2)));
+            }
             pending = r;
         } else if (line.find(" tx ") != std::string::npos && pending) {
             if (line.find("fault injection") == std::string::npos)
@@ -200,9 +220,9 @@ TEST(RecordOverPty, SigtermKeepsEverySampleTaken)
     kill(rec.pid, SIGTERM);
     ASSERT_EQ(rec.wait(), 0) << ReadAll(dir / "rec.err");
     const std::string err = ReadAll(dir / "rec.err");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(err, m, std::regex(R"(interrupted; (\d+) samples)"))) << err;
-    const int taken = std::stoi(m[1]);
+    const auto interrupted = NumberAfter(err, "interrupted; ", " samples");
+    ASSERT_TRUE(interrupted.has_value()) << err;
+    const int taken = *interrupted;
     EXPECT_GE(taken, 8);
     Opened file(dir / "out.kqb");
     EXPECT_EQ(file.r().LastIndex, taken - 1);
