@@ -75,9 +75,9 @@ TEST(RecordPage, ARecordFileOnTheCommandLineOpensIntoTheRecordView) {
 
     f.form.OpenCommandLineFiles({" \"" + (f.dir / "r.KqR3").string() + "\" "});
     EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, 2048u);
-    EXPECT_EQ(f.state.RecordData.U3_Sampling[5], 123);
+    EXPECT_EQ(+f.state.RecordData.U3_Sampling[5], 123);
     EXPECT_EQ(f.form.Frame_Record.sScrollBar1.position(), 1000);
-    EXPECT_EQ(f.state.Sampling_Data.TestTime, measurementBefore);
+    EXPECT_EQ(+f.state.Sampling_Data.TestTime, measurementBefore);
     EXPECT_TRUE(f.form.Timer_Updata_Record_Display.enabled());
 }
 

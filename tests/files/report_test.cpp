@@ -186,8 +186,8 @@ TEST(Reports, RecordReportPrintsTheShownTracesAtTheScreensZoom) {
         // A shown trace joins the 128 samples of the window: 127 segments.
         EXPECT_EQ(segments, t.shown ? 127 : 0) << std::hex << t.color;
     }
-    EXPECT_EQ(record->Point_Start, 1000u);
-    EXPECT_EQ(record->Display_Number, 128);
+    EXPECT_EQ(+record->Point_Start, 1000u);
+    EXPECT_EQ(+record->Display_Number, 128);
 }
 
 namespace {

@@ -51,7 +51,7 @@ TEST(AcquisitionControls, TheSchedulerDrivesOnlyTheControlsItIsGiven)
     ASSERT_EQ(w.wire.frames.size(), 1u);
     EXPECT_EQ(w.wire.frames[0][1], 3);
     EXPECT_EQ(w.wire.frames[0][2] << 8 | w.wire.frames[0][3], 100);
-    EXPECT_EQ(w.state.Communication_data.MaxRxByte, 3236 * 2 + 5);
+    EXPECT_EQ(+w.state.Communication_data.MaxRxByte, 3236 * 2 + 5);
     EXPECT_FALSE(w.single.enabled());
     EXPECT_FALSE(w.continuous.enabled());
     EXPECT_TRUE(w.stop.enabled());

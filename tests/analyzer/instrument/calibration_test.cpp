@@ -131,7 +131,7 @@ TEST(Calibration, RestoreDefaultsWritesTheSettingsFramesDefaultsAndTheTestButton
     f.frame.sEdit9.setText("50");
     f.calibration.Button5.click();
     ASSERT_EQ(f.writesTo(7000).size(), 1u);
-    EXPECT_EQ(f.state.Instrument_SetData.CT, 1.0f);
+    EXPECT_EQ(+f.state.Instrument_SetData.CT, 1.0f);
     f.run();
     f.sent.clear();
     f.calibration.Button6.click();

@@ -47,8 +47,8 @@ TEST(InstrumentFrame, SavingWritesTheCheckedBlockAndTheInstrumentAcknowledgesIt)
     const auto payload = f.writesTo(7000)[0].payload();
     ASSERT_EQ(payload.size(), 28u);
     EXPECT_EQ(std::memcmp(payload.data(), &f.state.Instrument_SetData, 28), 0);
-    EXPECT_EQ(f.state.Instrument_SetData.External_CT_Delay, static_cast<float>(30.0 / 360 * 0.02));
-    EXPECT_EQ(f.state.Instrument_SetData.CT, 100.0f);
+    EXPECT_EQ(+f.state.Instrument_SetData.External_CT_Delay, static_cast<float>(30.0 / 360 * 0.02));
+    EXPECT_EQ(+f.state.Instrument_SetData.CT, 100.0f);
     EXPECT_EQ(f.state.Instrument_SetData.Wiring, 1);
 
     f.run();
