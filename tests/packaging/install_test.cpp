@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,10 +121,24 @@ TEST(PortRule, GivesBothProductsToDialoutWithStableNames)
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        if (std::regex_search(line, std::regex(R"re(ATTRS\{idVendor\}=="0483".*ATTRS\{idProduct\}=="(5753|5737)".*GROUP="dialout", MODE="0660")re")))
-            ++dialout;
-        if (std::regex_search(line, std::regex(R"re(ATTRS\{idProduct\}=="(5753|5737)".*SYMLINK\+="tqx4870-)re")))
-            ++links;
+        // The pieces of a rule, in their order on the line.
+        const auto inOrder = [&line](std::initializer_list<std::string> parts) {
+            std::size_t at = 0;
+            for (const std::string& part : parts) {
+                at = line.find(part, at);
+                if (at == std::string::npos)
+                    return false;
+                at += part.size();
+            }
+            return true;
+        };
+        for (const char* product : {"5753", "5737"}) {
+            const std::string id = std::string("ATTRS{idProduct}==\"") + product + "\"";
+            if (inOrder({"ATTRS{idVendor}==\"0483\"", id, "GROUP=\"dialout\", MODE=\"0660\""}))
+                ++dialout;
+            if (inOrder({id, "SYMLINK+=\"tqx4870-"}))
+                ++links;
+        }
     }
     EXPECT_EQ(dialout, 2);
     EXPECT_EQ(links, 4);
