@@ -115,4 +115,14 @@ std::string GeneralNumberText(double value) {
     return std::string(buf, GeneralNumber(value, buf));
 }
 
+char* PrintfGeneral(double value, char* out) {
+    // The standard defines this form of to_chars as printf's "%.15g" in the C locale.
+    return std::to_chars(out, out + kPrintfGeneralMaxChars, value, std::chars_format::general, 15).ptr;
+}
+
+std::string PrintfGeneralText(double value) {
+    char buf[kPrintfGeneralMaxChars];
+    return std::string(buf, PrintfGeneral(value, buf));
+}
+
 } // namespace files

@@ -22,4 +22,17 @@ char* GeneralNumber(double value, char* out);
 // The same as a string.
 std::string GeneralNumberText(double value);
 
+// Longest text PrintfGeneral writes: sign, 15 digits, point, "e-308".
+constexpr std::size_t kPrintfGeneralMaxChars = 24;
+
+// Writes `value` exactly as printf("%.15g") does in the C locale and returns the end of
+// the text: 15 significant digits of the exact binary value rounded to nearest, trailing
+// zeros dropped, fixed notation for decimal exponents -4 to 14, otherwise "1e-05" or
+// "1.5e+20"; "-0" for negative zero, "nan", "-nan", "inf" and "-inf". The decimal
+// separator is ".", whatever the locale. No allocation; several times faster than printf.
+char* PrintfGeneral(double value, char* out);
+
+// The same as a string.
+std::string PrintfGeneralText(double value);
+
 } // namespace files

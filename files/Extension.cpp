@@ -64,7 +64,13 @@ std::string DialogFilter(const std::string& filter)
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (!result.empty())
             result += ";;";
-        result += parts[i] + " (" + parts[i + 1] + ")";
+        // A description that already ends in its pattern ("CSV File(*.csv)") stands alone.
+        const std::string own = "(" + parts[i + 1] + ")";
+        const std::string& d = parts[i];
+        if (d.size() >= own.size() && d.compare(d.size() - own.size(), own.size(), own) == 0)
+            result += d;
+        else
+            result += d + " (" + parts[i + 1] + ")";
     }
     return result;
 }

@@ -61,7 +61,8 @@ struct FileDialogState {
     std::string Filter;
 };
 
-// The filter in the dialogs' form: "Description (pattern)" entries joined by ";;".
+// The filter in the dialogs' form: "Description (pattern)" entries joined by ";;"; a
+// description that already ends in "(pattern)" is not given it twice.
 std::string DialogFilter(const std::string& filter);
 
 // A command-line file argument as the programs take it: trimmed of blanks (and control

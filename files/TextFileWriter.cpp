@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "files/MeasurementFile.h"
+#include "files/RecordIo.h"
 
 namespace files {
 

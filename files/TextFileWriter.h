@@ -39,6 +39,11 @@ public:
         Reserve(kGeneralNumberMaxChars);
         used_ = static_cast<std::size_t>(GeneralNumber(value, buffer_ + used_) - buffer_);
     }
+    // A number as printf("%.15g") writes it (CsvNumber.h).
+    void WritePrintfGeneral(double value) {
+        Reserve(kPrintfGeneralMaxChars);
+        used_ = static_cast<std::size_t>(PrintfGeneral(value, buffer_ + used_) - buffer_);
+    }
     void WriteInteger(std::uint64_t value);
     // Ends a line with CR LF.
     void EndLine() { Write(std::string_view("\r\n")); }

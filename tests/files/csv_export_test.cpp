@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,6 +124,41 @@ TEST(GeneralNumber, WritesTheExportsForm) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(files::GeneralNumberText(c.value), c.text) << c.text;
+}
+
+// The recorder's number form is printf's "%.15g", byte for byte, without printf.
+TEST(PrintfGeneral, WritesWhatPrintfWrites) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double awkward[] = {
+        0.0, -0.0, 1, -1, 10, 0.1f, 0.1, 220.1f, -3.14159f, 1.0 / 3.0,
+        1e-4, 1e-5, 0.0001234, 0.00001234f, 9.99999999999999e-5, 1e14, 1e15, 999999999999999.0,
+        999999999999999.5, 123456789012345678.0, 3103.745361328125, 2048.000244140625,
+        1e-300, 5e-324, 1.7976931348623157e308, std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+        nan, -nan, inf, -inf,
+        // Widened from the float NaN and infinities a slave may send.
+        static_cast<double>(std::numeric_limits<float>::quiet_NaN()),
+        static_cast<double>(-std::numeric_limits<float>::infinity()),
+    };
+    char expected[64];
+    for (const double v : awkward) {
+        std::snprintf(expected, sizeof expected, "%.15g", v);
+        EXPECT_EQ(files::PrintfGeneralText(v), expected) << expected;
+    }
+    EXPECT_EQ(files::PrintfGeneralText(0.1f), "0.100000001490116");
+    EXPECT_EQ(files::PrintfGeneralText(-nan), "-nan");
+
+    // Every kind of float a recording holds: a sweep over the single-precision bit
+    // patterns (every exponent, scattered mantissas, both signs).
+    std::uint32_t bits = 1;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        std::snprintf(expected, sizeof expected, "%.15g", static_cast<double>(f));
+        ASSERT_EQ(files::PrintfGeneralText(f), expected) << "bits " << bits;
+    }
 }
 
 // The name the export writes under, as the user chose it in the dialog.

@@ -256,4 +256,7 @@ TEST(MeasurementFile, DialogFilterTurnsDescriptionAndPatternPairsIntoTheDialogsF
     EXPECT_EQ(files::DialogFilter("RVM5526 Test File(.kqm3)|*.kqm3"),
               "RVM5526 Test File(.kqm3) (*.kqm3)");
     EXPECT_EQ(files::DialogFilter("A|*.a|B|*.b"), "A (*.a);;B (*.b)");
+    // A description that already names its pattern does not get it twice.
+    EXPECT_EQ(files::DialogFilter("CSV File(*.csv)|*.csv|All files(*.*)|*.*"),
+              "CSV File(*.csv);;All files(*.*)");
 }
