@@ -28,6 +28,7 @@ TCommForm::TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::
     Window.setCaption("Communication Port");
     ComboBox1.setItems({"4.8Kbps", "9.6Kbps", "14.4Kbps", "19.2Kbps", "38.4Kbps", "57,6Kbps",
                         "76.8Kbps", "115.2Kbps"});
+    BaudGroup.setCaption(" Baud Rate ");
     RadioGroup1.setCaption(" Port ");
     Button1.setCaption("Search again");
     Button2.setCaption("OK");

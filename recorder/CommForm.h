@@ -28,6 +28,7 @@ public:
 
     toolkit::Window Window{"CommForm"};
     toolkit::ComboBox ComboBox1{"ComboBox1"};       // baud rate
+    toolkit::Control BaudGroup{"GroupBox1"};        // the baud rate's group
     toolkit::RadioGroup RadioGroup1{"RadioGroup1"}; // ports
     toolkit::Button Button1{"Button1"};             // Search again
     toolkit::Button Button2{"Button2"};             // OK

@@ -12,6 +12,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         cl.arguments.assign(args.begin() + 1, args.end());
         return cl;
     }
+    if (!args.empty() && args[0] == "export") {
+        cl.action = CommandLine::Action::Export;
+        cl.arguments.assign(args.begin() + 1, args.end());
+        return cl;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -49,6 +54,7 @@ std::string UsageText()
     return "Usage: modbus-recorder [--settings FILE] [FILE.kqb]\n"
            "       modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
            "                              [--samples N | --seconds S]\n"
+           "       modbus-recorder export FILE.kqb --out FILE.csv\n"
            "       modbus-recorder --help | --version\n"
            "\n"
            "Polls up to twelve Modbus channels (slave address and register) over one serial\n"
@@ -58,7 +64,8 @@ std::string UsageText()
            "Open Record page. --settings uses FILE instead of SysSet.ini.\n"
            "\n"
            "Commands:\n"
-           "  record   poll and record without a window (modbus-recorder record --help)\n";
+           "  record   poll and record without a window (modbus-recorder record --help)\n"
+           "  export   write the CSV export of a record file (modbus-recorder export --help)\n";
 }
 
 } // namespace recorder

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/MainMenu.h"
 #include "recorder/RecordFile.h"
 #include "recorder/Records.h"
 #include "serial/TComm.h"
@@ -67,6 +68,8 @@ public:
     std::array<toolkit::Label, kChannels> PanelValues;
     std::array<toolkit::Label, kChannels> RecordNames;
     std::array<toolkit::Label, kChannels> OpenNames;
+    TMainMenu MainMenu1;
+    TChartPageTexts PageTexts;
 
     // The Record chart's display step and grid phase.
     int DisplayStep = 1;

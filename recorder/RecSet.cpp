@@ -74,6 +74,12 @@ TRecSetForm::TRecSetForm(comDataType& comData, RecSetTargets targets, settings::
     ComboBox14.setItems(saves);
     RadioGroup1.setItems({"Single Slave Mode", "Bus Mode"});
     RadioGroup1.setCaption("Mode");
+    InputGroup.setCaption(" Input Set ");
+    const char* headers[] = {"Slave address", "Register address", "Place name", "Unit"};
+    for (int i = 0; i < 4; ++i)
+        Headers[i].setCaption(headers[i]);
+    SampleStepGroup.setCaption("Sample step");
+    SaveStepGroup.setCaption("Save step");
     for (int k = 0; k < kChannels; ++k) {
         ParamBox[k].setItems(parameters_);
         SwitchBox[k].setCaption(std::string("Channel ") + static_cast<char>('A' + k) + " ");

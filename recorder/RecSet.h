@@ -45,6 +45,10 @@ public:
     toolkit::ComboBox ComboBox13{"ComboBox13"};         // sample step
     toolkit::ComboBox ComboBox14{"ComboBox14"};         // save step
     toolkit::RadioGroup RadioGroup1{"RadioGroup1"};     // mode
+    toolkit::Control InputGroup{"GroupBox1"};           // the channel rows' group
+    std::array<toolkit::Label, 4> Headers;              // slave, register, place name, unit
+    toolkit::Control SampleStepGroup{"GroupBox2"};
+    toolkit::Control SaveStepGroup{"GroupBox3"};
     toolkit::Button Button1{"Button1"};                 // OK
     toolkit::Button Button2{"Button2"};                 // EXIT
     std::vector<std::string> UnitList;                  // the hidden unit list

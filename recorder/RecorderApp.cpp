@@ -1,5 +1,6 @@
 #include "recorder/RecorderApp.h"
 
+#include "recorder/CsvExport.h"
 #include "serial/PortRegistry.h"
 #include "toolkit/Dialogs.h"
 
@@ -12,12 +13,37 @@ RecorderApp::RecorderApp(const RecorderEnvironment& env)
                  RecSetTargets{form.RecordTimer, form.GridTimer, form.TimerSave, form.ProgressBar1,
                                form.PanelNames, form.PanelValues, form.RecordNames, form.DisplayStep},
                  ini, env.dialogs, env.dataDir),
+      language(state, form, recSetForm, commForm, ini, env.languageDir, env.systemLanguage),
       capacity_(env.capacity)
 {
     ports.AddOverridesFromEnvironment();
     ports.AddOverridesFromRegistry(serial::PortRegistryDirectory());
     form.ModeOf = [this] { return recSetForm.Mode(); };
     form.TextsForNew = [this] { return CurrentTexts(); };
+    WireMenu();
+}
+
+void RecorderApp::WireMenu()
+{
+    TMainMenu& m = form.MainMenu1;
+    // A menu item clicks its toolbar button only when the button is enabled.
+    auto clickIfEnabled = [](toolkit::Button& b) {
+        return [&b] {
+            if (b.enabled())
+                b.click();
+        };
+    };
+    m.New.OnClick = clickIfEnabled(form.SeSkinSpeedButton1);
+    m.Open.OnClick = clickIfEnabled(form.SeSkinSpeedButton2);
+    m.ExportExcel.OnClick = [this] { ExportShownRecording(form); };
+    m.ComPort.OnClick = [this] { commForm.Window.Show(); };
+    m.RecordSet.OnClick = [this] { recSetForm.Window.Show(); };
+    toolkit::Button* run[] = {&form.SeSkinSpeedButton5, &form.SeSkinSpeedButton6, &form.SeSkinSpeedButton7,
+                              &form.SeSkinSpeedButton8, &form.SeSkinSpeedButton9};
+    for (int i = 0; i < 5; ++i)
+        m.RunItems[i].OnClick = clickIfEnabled(*run[i]);
+    for (int i = 0; i < 4; ++i)
+        m.Languages[i].OnClick = [this, i] { language.ChooseLanguage(i); };
 }
 
 bool RecorderApp::Start(bool searchPorts)
@@ -32,6 +58,7 @@ bool RecorderApp::Start(bool searchPorts)
     }
     try {
         recSetForm.FormCreate();
+        language.LoadLanguage();
     } catch (const settings::EConvertError& e) {
         form.dialogs().error(e.what());
         return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "recorder/CommForm.h"
+#include "recorder/Language.h"
 #include "recorder/MainForm.h"
 #include "recorder/RecSet.h"
 #include "recorder/Records.h"
@@ -20,6 +21,8 @@ struct RecorderEnvironment {
     std::string settingsDefaults;         // read while settingsFile does not exist
     std::string dataDir;                  // holds Parameter.txt and Unit.txt
     int capacity = kCapacity;             // samples per recording
+    std::string languageDir;              // holds Language_CN.ini, _TW.ini, _EN.ini
+    std::function<int()> systemLanguage;  // the system's language identifier (empty: the environment's)
 };
 
 // The recorder's three windows over one state, wired as the program starts them.
@@ -33,15 +36,18 @@ public:
     TForm1 form;
     TCommForm commForm;
     TRecSetForm recSetForm;
+    TLanguage language;
 
-    // Start-up: the recordings' buffers, the port search (searchPorts) and the
-    // channel settings. A port that cannot be opened is reported and the start goes on;
+    // Start-up: the recordings' buffers, the port search (searchPorts), the
+    // channel settings and the texts of the language file. A port that cannot be opened is reported and the start goes on;
     // false when the channel settings could not be applied (the reason is reported).
     bool Start(bool searchPorts = true);
     // The settings window's texts and sample step, for New.
     ChannelTexts CurrentTexts() const;
 
 private:
+    void WireMenu();
+
     int capacity_;
 };
 

@@ -106,6 +106,9 @@ struct RecorderState {
     RecordControlType OpenControl;
     std::uint8_t SampleMode = kStopped;
     std::int32_t RetryCount = 0;
+    // Texts of the language file: dString[0 .. 31] and hString[0 .. 9] (two blanks appended).
+    std::array<std::string, 51> dString;
+    std::array<std::string, 51> hString;
 };
 
 // Allocates the sample arrays of both recordings (capacity samples each) and resets them.

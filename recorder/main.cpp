@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "recorder/CommandLine.h"
+#include "recorder/ExportCommand.h"
 #include "recorder/Files.h"
 #include "recorder/RecordCommand.h"
 #include "recorder/RecorderApp.h"
@@ -34,7 +35,7 @@ std::string FilesText()
 {
     const recorder::RecorderFiles files = recorder::FindRecorderFiles();
     return "\nSettings file: " + files.settingsFile + "\nCatalogues (Parameter.txt, Unit.txt): " + files.dataDir +
-           "\n";
+           "\nLanguage files: " + files.languageDir + "\n";
 }
 
 int RunWindow(int argc, char** argv, const recorder::CommandLine& cl)
@@ -51,7 +52,8 @@ int RunWindow(int argc, char** argv, const recorder::CommandLine& cl)
     const recorder::RecorderFiles files = recorder::FindRecorderFiles();
     recorder::RecorderApp rec(recorder::RecorderEnvironment{
         loop, dialogs, {}, cl.settingsFile.empty() ? files.settingsFile : cl.settingsFile,
-        cl.settingsFile.empty() ? files.settingsDefaults : "", files.dataDir});
+        cl.settingsFile.empty() ? files.settingsDefaults : "", files.dataDir, recorder::kCapacity,
+        files.languageDir});
     recorder::qt::MainWindow window(rec.form, rec.recSetForm, rec.commForm);
     dialogs.setParent(&window);
     recorder::qt::BuildCommWindow(rec.commForm, &window);
@@ -84,6 +86,8 @@ int main(int argc, char** argv)
         return 2;
     case recorder::CommandLine::Action::Record:
         return recorder::RunRecordCommand(cl.arguments, std::cout, std::cerr);
+    case recorder::CommandLine::Action::Export:
+        return recorder::RunExportCommand(cl.arguments, std::cout, std::cerr);
     case recorder::CommandLine::Action::RunWindow:
         break;
     }

@@ -16,7 +16,8 @@ QWidget* BuildCommWindow(TCommForm& form, QWidget* parent)
     using toolkit::qt::Bind;
     auto* window = new QWidget(parent, Qt::Window);
     auto* layout = new QVBoxLayout(window);
-    auto* baud = new QGroupBox(" Baud Rate ", window);
+    auto* baud = new QGroupBox(window);
+    toolkit::qt::BindTitle(baud, form.BaudGroup);
     auto* baudBox = new QComboBox(baud);
     (new QVBoxLayout(baud))->addWidget(baudBox);
     Bind(baudBox, form.ComboBox1);

@@ -18,6 +18,7 @@
 #include "recorder/CommForm.h"
 #include "recorder/MainForm.h"
 #include "recorder/RecSet.h"
+#include "recorder/qt/Windows.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
 
@@ -184,34 +185,7 @@ void MainWindow::RefreshRecordInfo()
 
 void MainWindow::BuildMenus()
 {
-    auto clickIfEnabled = [](toolkit::Button& b) {
-        return [&b] {
-            toolkit::qt::RunGuarded([&b] {
-                if (b.enabled())
-                    b.click();
-            });
-        };
-    };
-    auto* file = menuBar()->addMenu("File");
-    file->addAction("New", this, clickIfEnabled(form_.SeSkinSpeedButton1));
-    file->addAction("Open", this, clickIfEnabled(form_.SeSkinSpeedButton2));
-    file->addSeparator();
-    file->addAction("exit", this, [this] { close(); });
-    auto* options = menuBar()->addMenu("Options");
-    options->addAction("Com Port", this, [this] {
-        comm_.Window.Show();
-    });
-    options->addAction("Record Set", this, [this] {
-        recSet_.Window.Show();
-    });
-    auto* run = menuBar()->addMenu("Run");
-    run->addAction("Single sampling", this, clickIfEnabled(form_.SeSkinSpeedButton5));
-    run->addAction("Continuous sampling", this, clickIfEnabled(form_.SeSkinSpeedButton6));
-    run->addAction("Stop sampling", this, clickIfEnabled(form_.SeSkinSpeedButton7));
-    run->addAction("Start recording", this, clickIfEnabled(form_.SeSkinSpeedButton8));
-    run->addAction("Stop recording", this, clickIfEnabled(form_.SeSkinSpeedButton9));
-    auto* about = menuBar()->addAction("About");
-    connect(about, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl("https://www.vexlo.com/")); });
+    BuildMainMenu(this, form_);
 }
 
 void MainWindow::BuildStatusBar()

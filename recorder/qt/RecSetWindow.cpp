@@ -46,11 +46,15 @@ QWidget* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
     using toolkit::qt::Bind;
     auto* window = new QWidget(parent, Qt::Window);
     auto* layout = new QVBoxLayout(window);
-    auto* input = new QGroupBox(" Input Set ", window);
+    auto* input = new QGroupBox(window);
+    toolkit::qt::BindTitle(input, form.InputGroup);
     auto* grid = new QGridLayout(input);
-    const char* headers[] = {"Slave address", "Register address", "Place name", "Unit", "ON/OFF"};
-    for (int c = 0; c < 5; ++c)
-        grid->addWidget(new QLabel(headers[c], input), 0, c);
+    for (int c = 0; c < 4; ++c) {
+        auto* header = new QLabel(input);
+        Bind(header, form.Headers[c]);
+        grid->addWidget(header, 0, c);
+    }
+    grid->addWidget(new QLabel("ON/OFF", input), 0, 4);
     for (int k = 0; k < 12; ++k) {
         auto* slave = new QLineEdit(input);
         slave->setMaximumWidth(90);
@@ -75,11 +79,13 @@ QWidget* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
     layout->addWidget(input);
 
     auto* row = new QHBoxLayout;
-    auto* sample = new QGroupBox("Sample step", window);
+    auto* sample = new QGroupBox(window);
+    toolkit::qt::BindTitle(sample, form.SampleStepGroup);
     auto* sampleBox = new QComboBox(sample);
     (new QVBoxLayout(sample))->addWidget(sampleBox);
     Bind(sampleBox, form.ComboBox13);
-    auto* save = new QGroupBox("Save step", window);
+    auto* save = new QGroupBox(window);
+    toolkit::qt::BindTitle(save, form.SaveStepGroup);
     auto* saveBox = new QComboBox(save);
     (new QVBoxLayout(save))->addWidget(saveBox);
     Bind(saveBox, form.ComboBox14);

@@ -57,6 +57,12 @@ struct Request {
     int count() const { return frame.at(4) << 8 | frame.at(5); }
 };
 
+// The language files the programs ship, in the source tree.
+inline std::string ShippedLanguageDir()
+{
+    return (fs::path(RECORDER_TEST_SOURCE_DIR) / ".." / ".." / "Language").lexically_normal().string();
+}
+
 // The recorder's windows on a virtual clock, with a bus of fixed-value slaves
 // (slave x 1000 + p + 0.5) on an in-memory line, its own settings and catalogues
 // in a temporary folder. `settings` is the SysSet.ini text to start with.
@@ -96,7 +102,7 @@ struct RecorderFixture {
         line->OnWrite = [this](const std::vector<std::uint8_t>& block) { answer(block); };
         app = std::make_unique<recorder::RecorderApp>(recorder::RecorderEnvironment{
             loop, dialogs, [l = line] { return std::make_unique<serial::MemoryDevice>(l); },
-            dir / "SysSet.ini", "", dir.path.string(), capacity});
+            dir / "SysSet.ini", "", dir.path.string(), capacity, ShippedLanguageDir(), [] { return 1033; }});
         app->Start(false);
         form().Comm1.SetBaudRate(serial::TBaudRate::br115200);
         form().Comm1.SetPortOpen(true);

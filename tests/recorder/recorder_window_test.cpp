@@ -84,7 +84,8 @@ TEST(RecorderWindow, MenuItemsClickOnlyEnabledButtonsAndOpenTheSecondaryWindows)
     MenuItem(window, "Start recording")->trigger();
     EXPECT_TRUE(f.dialogs.messages.empty());
     EXPECT_EQ(f.state().SampleMode, recorder::kStopped);
-    MenuItem(window, "Continuous sampling")->trigger();
+    // The Run menu's texts come from the English language file (Measure/Continuous_Test).
+    MenuItem(window, "Continuous")->trigger();
     EXPECT_EQ(f.state().SampleMode, recorder::kContinuous);
 
     MenuItem(window, "Record Set")->trigger();

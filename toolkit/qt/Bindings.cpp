@@ -1,6 +1,8 @@
 #include "toolkit/qt/Bindings.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,6 +243,32 @@ void Bind(QGroupBox* widget, RadioGroup& control)
     QObject::connect(group, &QButtonGroup::idClicked, [&control](int id) {
         RunGuarded([&control, id] { control.userSelect(id); });
     });
+}
+
+void Bind(QAction* action, Control& control)
+{
+    auto refresh = [action, &control] {
+        action->setText(Q(control.caption()));
+        action->setEnabled(control.enabled());
+        action->setVisible(control.visible());
+    };
+    control.addObserver(refresh);
+    refresh();
+    QObject::connect(action, &QAction::triggered, [&control] { RunGuarded([&control] { control.click(); }); });
+}
+
+void Bind(QMenu* menu, Control& control)
+{
+    auto refresh = [menu, &control] { menu->setTitle(Q(control.caption())); };
+    control.addObserver(refresh);
+    refresh();
+}
+
+void BindTitle(QGroupBox* widget, Control& control)
+{
+    auto refresh = [widget, &control] { widget->setTitle(Q(control.caption())); };
+    control.addObserver(refresh);
+    refresh();
 }
 
 } // namespace toolkit::qt

@@ -16,6 +16,8 @@ class QTabBar;
 class QButtonGroup;
 class QGroupBox;
 class QWidget;
+class QAction;
+class QMenu;
 
 namespace toolkit::qt {
 
@@ -39,6 +41,12 @@ void Bind(QStatusBar* widget, StatusBar& control);
 void Bind(QGroupBox* widget, RadioGroup& control);
 // Enabled and visible state of any widget.
 void BindState(QWidget* widget, Control& control);
+// A menu item: its text, enabled and visible state follow the control; choosing it runs
+// the control's click. A menu's title follows the control's caption.
+void Bind(QAction* action, Control& control);
+void Bind(QMenu* menu, Control& control);
+// A plain group box's title follows the control's caption.
+void BindTitle(QGroupBox* widget, Control& control);
 
 // A picture: the label shows the image file the control names, at the control's size
 // when it has one; the control learns whether the file could be read.

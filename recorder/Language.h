@@ -1,0 +1,46 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace settings {
+class IniFile;
+}
+
+namespace recorder {
+
+struct RecorderState;
+class TForm1;
+class TRecSetForm;
+class TCommForm;
+
+// The recorder's texts from the shared language files (Language_CN.ini, Language_TW.ini,
+// Language_EN.ini): dString and hString, the main window's caption from SysSet.ini, and
+// the captions of the menus, page tabs, page group boxes and labels, the settings window
+// and the port window. Section and key names match without regard to case; a missing
+// file reads as an empty one, a missing key as "2" (the four menu titles: "File").
+class TLanguage {
+public:
+    // systemLanguage: the system's language identifier, which the "Auto" setting follows.
+    TLanguage(RecorderState& state, TForm1& form, TRecSetForm& recSet, TCommForm& comm, settings::IniFile& ini,
+              std::string languageDir, std::function<int()> systemLanguage = {});
+
+    void LoadLanguage();
+    // Options > Language: writes the setting (0 simplified Chinese, 1 traditional
+    // Chinese, 2 English, 3 as the system) to Language/Language and loads again.
+    void ChooseLanguage(int setting);
+
+    // The language file the last load read.
+    const std::string& LanguageFile() const { return languageFile_; }
+
+private:
+    RecorderState& state_;
+    TForm1& form_;
+    TRecSetForm& recSet_;
+    TCommForm& comm_;
+    settings::IniFile& ini_;
+    std::string languageDir_;
+    std::function<int()> systemLanguage_;
+    std::string languageFile_;
+};
+
+} // namespace recorder

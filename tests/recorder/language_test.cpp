@@ -1,0 +1,143 @@
+// The recorder's texts from the language files: the choice of the file, the texts
+// applied, the Language menu, and missing files and keys.
+#include <gtest/gtest.h>
+
+#include "RecorderFixture.h"
+#include "recorder/Language.h"
+#include "settings/IniFile.h"
+
+using namespace recorder_test;
+
+namespace {
+
+// A loader over the fixture's windows with its own language folder and system language.
+recorder::TLanguage Loader(RecorderFixture& f, const std::string& dir, int systemLanguage)
+{
+    return recorder::TLanguage(f.state(), f.form(), f.recSet(), f.app->commForm, f.app->ini, dir,
+                               [systemLanguage] { return systemLanguage; });
+}
+
+// Every key the recorder reads, as section/key.
+const std::vector<std::pair<std::string, std::string>>& RecorderKeys()
+{
+    static const std::vector<std::pair<std::string, std::string>> keys = [] {
+        std::vector<std::pair<std::string, std::string>> k = {
+            {"Menu", "File"},          {"Menu", "Options"},         {"Menu", "Run"},
+            {"Menu", "About"},         {"file", "new"},             {"File", "open"},
+            {"File", "Export"},        {"File", "Exit"},            {"Options", "Com_Port"},
+            {"Options", "record"},     {"Measure", "Single_Test"},  {"Measure", "Continuous_Test"},
+            {"Measure", "Stop_Test"},  {"Measure", "Start_Recording"}, {"Measure", "Stop_Recording"}};
+        for (const char* key : {"Panel", "Record", "Open_Record", "Record_Wave", "Parameters", "Data", "Time",
+                                "Record_Setting", "Sampling_Settings", "Slave_address", "Register_address",
+                                "Place_name", "Unit", "Sample_step", "Save_step", "Mode", "Single_Slave_Mode",
+                                "Bus_Mode", "BaudRate", "PortNumber", "Search_again"})
+            k.emplace_back("Form", key);
+        for (int i = 0; i <= 31; ++i)
+            k.emplace_back("Dialog", "D" + std::to_string(i));
+        for (int i = 0; i <= 9; ++i)
+            k.emplace_back("Hint", "Hint" + std::to_string(i));
+        return k;
+    }();
+    return keys;
+}
+
+} // namespace
+
+// The shipped files hold every key the recorder reads, each with a text of its own.
+TEST(RecorderLanguage, ShippedFilesHoldEveryKey)
+{
+    for (const char* name : {"Language_CN.ini", "Language_TW.ini", "Language_EN.ini"}) {
+        const settings::IniFile file(ShippedLanguageDir() + "/" + name);
+        for (const auto& [section, key] : RecorderKeys())
+            EXPECT_TRUE(file.ValueExists(section, key)) << name << " [" << section << "] " << key;
+    }
+}
+
+// Settings 0 to 2 name the file; 3 follows the system's language.
+TEST(RecorderLanguage, FileChosenBySettingAndSystemLanguage)
+{
+    const struct {
+        int setting;
+        int system;
+        const char* file;
+        const char* fileMenu;
+    } cases[] = {
+        {0, 1033, "Language_CN.ini", "文件"}, {1, 2052, "Language_TW.ini", "檔案"},
+        {2, 2052, "Language_EN.ini", "File"}, {3, 3076, "Language_TW.ini", "檔案"},
+        {3, 1028, "Language_TW.ini", "檔案"}, {3, 2052, "Language_CN.ini", "文件"},
+        {3, 1033, "Language_EN.ini", "File"}, {3, 4100, "Language_EN.ini", "File"},
+    };
+    for (const auto& c : cases) {
+        RecorderFixture f(Settings("A") + "[Language]\nLanguage=" + std::to_string(c.setting) +
+                          "\n[title]\ntitle=My recorder\n");
+        auto loader = Loader(f, ShippedLanguageDir(), c.system);
+        loader.LoadLanguage();
+        EXPECT_EQ(fs::path(loader.LanguageFile()).filename(), c.file) << c.setting << " " << c.system;
+        EXPECT_EQ(f.form().MainMenu1.File.caption(), c.fileMenu);
+        EXPECT_EQ(f.form().Window.caption(), "My recorder");
+    }
+}
+
+// What the English file puts where, with the padding and blanks the program adds.
+TEST(RecorderLanguage, TextsAppliedToTheWindows)
+{
+    RecorderFixture f(Settings("A") + "[Language]\nLanguage=2\n");
+    Loader(f, ShippedLanguageDir(), 1033).LoadLanguage();
+    auto& m = f.form().MainMenu1;
+    EXPECT_EQ(m.New.caption(), "New");
+    EXPECT_EQ(m.ExportExcel.caption(), "Export Excel");
+    EXPECT_EQ(m.ComPort.caption(), "Com Port");
+    EXPECT_EQ(m.RunItems[3].caption(), "Start recording");
+    EXPECT_EQ(f.form().PageControl1.tabs()[2], "   Open Record   ");
+    EXPECT_EQ(f.form().PageTexts.RecordWave[1].caption(), "   Record wave   ");
+    EXPECT_EQ(f.form().PageTexts.Parameters[0].caption(), "   Parameters   ");
+    EXPECT_EQ(f.form().PageTexts.DateLabel[0].caption(), "Date");
+    EXPECT_EQ(f.recSet().Window.caption(), "Record settings");
+    EXPECT_EQ(f.recSet().Headers[2].caption(), "Place name");
+    EXPECT_EQ(f.recSet().RadioGroup1.items()[1], "Bus");
+    EXPECT_EQ(f.app->commForm.BaudGroup.caption(), "Baud rate");
+    EXPECT_EQ(f.app->commForm.Button1.caption(), "Search again");
+    EXPECT_EQ(f.state().dString[21], "Searching...  ");
+    EXPECT_EQ(f.app->commForm.SearchingText, "Searching...  ");
+    EXPECT_EQ(f.state().hString[9], "Stop measuring  ");
+    EXPECT_EQ(f.state().dString[32], ""); // only 0 .. 31 are read
+}
+
+// A missing file reads as an empty one: every text "2" (the menu titles "File"), and
+// section names match without regard to case.
+TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase)
+{
+    RecorderFixture f(Settings("A") + "[Language]\nLanguage=2\n");
+    Loader(f, f.dir / "none", 1033).LoadLanguage();
+    EXPECT_EQ(f.form().MainMenu1.File.caption(), "File");
+    EXPECT_EQ(f.form().MainMenu1.About.caption(), "File");
+    EXPECT_EQ(f.form().MainMenu1.New.caption(), "2");
+    EXPECT_EQ(f.form().PageControl1.tabs()[0], "   2   ");
+    EXPECT_EQ(f.state().dString[0], "2  ");
+    EXPECT_EQ(f.state().hString[9], "2  ");
+    EXPECT_EQ(f.form().Window.caption(), "2"); // no [title] in SysSet.ini
+
+    fs::create_directories(f.dir / "lang");
+    WriteText(f.dir / "lang/Language_EN.ini", "[FILE]\nNEW=Neu\n[menu]\nfile=Datei\n[Dialog]\nD3=drei\n");
+    Loader(f, f.dir / "lang", 1033).LoadLanguage();
+    EXPECT_EQ(f.form().MainMenu1.New.caption(), "Neu");
+    EXPECT_EQ(f.form().MainMenu1.Open.caption(), "2");
+    EXPECT_EQ(f.form().MainMenu1.File.caption(), "Datei");
+    EXPECT_EQ(f.form().MainMenu1.Run.caption(), "File");
+    EXPECT_EQ(f.state().dString[3], "drei  ");
+}
+
+// Options > Language writes the choice to SysSet.ini and loads at once.
+TEST(RecorderLanguage, LanguageMenuWritesTheSettingAndLoads)
+{
+    RecorderFixture f(Settings("A") + "[Language]\nLanguage=0\n");
+    auto& m = f.form().MainMenu1;
+    ASSERT_EQ(m.Languages[3].caption(), "Auto");
+    EXPECT_EQ(m.Languages[1].caption(), "Chinese (Traditional )");
+    m.Languages[1].click();
+    EXPECT_EQ(settings::IniFile(f.dir / "SysSet.ini").ReadString("Language", "Language", ""), "1");
+    EXPECT_EQ(m.File.caption(), "檔案");
+    m.Languages[3].click(); // the fixture's system is English
+    EXPECT_EQ(settings::IniFile(f.dir / "SysSet.ini").ReadString("Language", "Language", ""), "3");
+    EXPECT_EQ(m.File.caption(), "File");
+}
