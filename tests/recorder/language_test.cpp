@@ -1,9 +1,17 @@
 // The recorder's texts from the language files: the choice of the file, the texts
-// applied, the Language menu, and missing files and keys.
+// applied, the Language menu, and missing files and keys. (That the shipped files hold
+// every key is checked with the analyzer's keys in the shipped-files test.)
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
 
 #include "RecorderFixture.h"
 #include "recorder/Language.h"
+#include "recorder/qt/MainWindow.h"
 #include "settings/IniFile.h"
 
 using namespace recorder_test;
@@ -17,41 +25,7 @@ recorder::TLanguage Loader(RecorderFixture& f, const std::string& dir, int syste
                                [systemLanguage] { return systemLanguage; });
 }
 
-// Every key the recorder reads, as section/key.
-const std::vector<std::pair<std::string, std::string>>& RecorderKeys()
-{
-    static const std::vector<std::pair<std::string, std::string>> keys = [] {
-        std::vector<std::pair<std::string, std::string>> k = {
-            {"Menu", "File"},          {"Menu", "Options"},         {"Menu", "Run"},
-            {"Menu", "About"},         {"file", "new"},             {"File", "open"},
-            {"File", "Export"},        {"File", "Exit"},            {"Options", "Com_Port"},
-            {"Options", "record"},     {"Measure", "Single_Test"},  {"Measure", "Continuous_Test"},
-            {"Measure", "Stop_Test"},  {"Measure", "Start_Recording"}, {"Measure", "Stop_Recording"}};
-        for (const char* key : {"Panel", "Record", "Open_Record", "Record_Wave", "Parameters", "Data", "Time",
-                                "Record_Setting", "Sampling_Settings", "Slave_address", "Register_address",
-                                "Place_name", "Unit", "Sample_step", "Save_step", "Mode", "Single_Slave_Mode",
-                                "Bus_Mode", "BaudRate", "PortNumber", "Search_again"})
-            k.emplace_back("Form", key);
-        for (int i = 0; i <= 31; ++i)
-            k.emplace_back("Dialog", "D" + std::to_string(i));
-        for (int i = 0; i <= 9; ++i)
-            k.emplace_back("Hint", "Hint" + std::to_string(i));
-        return k;
-    }();
-    return keys;
-}
-
 } // namespace
-
-// The shipped files hold every key the recorder reads, each with a text of its own.
-TEST(RecorderLanguage, ShippedFilesHoldEveryKey)
-{
-    for (const char* name : {"Language_CN.ini", "Language_TW.ini", "Language_EN.ini"}) {
-        const settings::IniFile file(ShippedLanguageDir() + "/" + name);
-        for (const auto& [section, key] : RecorderKeys())
-            EXPECT_TRUE(file.ValueExists(section, key)) << name << " [" << section << "] " << key;
-    }
-}
 
 // Settings 0 to 2 name the file; 3 follows the system's language.
 TEST(RecorderLanguage, FileChosenBySettingAndSystemLanguage)
@@ -140,4 +114,35 @@ TEST(RecorderLanguage, LanguageMenuWritesTheSettingAndLoads)
     m.Languages[3].click(); // the fixture's system is English
     EXPECT_EQ(settings::IniFile(f.dir / "SysSet.ini").ReadString("Language", "Language", ""), "3");
     EXPECT_EQ(m.File.caption(), "File");
+}
+
+// In the window: choosing a language from the menu re-captions the menu bar, its items
+// and the page tabs at once.
+TEST(RecorderLanguage, WindowFollowsTheLanguageMenu)
+{
+    int argc = 1;
+    char name[] = "language_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    RecorderFixture f(Settings("A") + "[Language]\nLanguage=2\n");
+    recorder::qt::MainWindow window(f.form(), f.recSet(), f.app->commForm);
+    QMenuBar* bar = window.menuBar();
+    ASSERT_EQ(bar->actions().size(), 4);
+    EXPECT_EQ(bar->actions()[0]->text(), "File");
+    QMenu* file = bar->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->actions()[2]->text(), "Export Excel");
+
+    QAction* simplified = nullptr;
+    for (QAction* a : bar->findChildren<QAction*>())
+        if (a->text() == "Chinese (Simplified)")
+            simplified = a;
+    ASSERT_NE(simplified, nullptr);
+    simplified->trigger();
+    EXPECT_EQ(bar->actions()[0]->text().toStdString(), "文件");
+    EXPECT_EQ(file->actions()[2]->text().toStdString(), "导出 Excel");
+    EXPECT_EQ(bar->actions()[3]->text().toStdString(), "关于");
+    QTabBar* tabs = window.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), "   面板   ");
 }
