@@ -16,14 +16,12 @@ namespace recorder {
 
 namespace {
 
-std::int32_t Held(const RecordControlType& r, std::int64_t samples)
-{
+std::int32_t Held(const RecordControlType &r, std::int64_t samples) {
     const auto capacity = static_cast<std::int64_t>(r.Times.size());
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(samples, 0, capacity));
 }
 
-char* TwoDigits(char* out, int v)
-{
+char *TwoDigits(char *out, int v) {
     out[0] = static_cast<char>('0' + v / 10);
     out[1] = static_cast<char>('0' + v % 10);
     return out + 2;
@@ -31,24 +29,21 @@ char* TwoDigits(char* out, int v)
 
 } // namespace
 
-std::int32_t LiveSamples(const RecordControlType& live)
-{
+std::int32_t LiveSamples(const RecordControlType &live) {
     return Held(live, live.Count);
 }
 
-std::int32_t OpenedSamples(const RecordControlType& opened)
-{
+std::int32_t OpenedSamples(const RecordControlType &opened) {
     return Held(opened, static_cast<std::int64_t>(opened.LastIndex) + 1);
 }
 
-char* WriteDateTimeText(double value, char* out)
-{
+char *WriteDateTimeText(double value, char *out) {
     if (!std::isfinite(value) || std::fabs(value) > 1e9)
         value = 0;
     const toolkit::DateTimeFields f = toolkit::DecodeDateTime(value);
     if (f.year < 0 || f.year > 9999) {
-        const int n = std::snprintf(out, kDateTimeChars, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month,
-                                    f.day, f.hour, f.minute, f.second);
+        const int n = std::snprintf(out, kDateTimeChars, "%04d-%02d-%02d %02d:%02d:%02d", f.year,
+                                    f.month, f.day, f.hour, f.minute, f.second);
         return out + std::min(n, kDateTimeChars - 1);
     }
     out = TwoDigits(out, f.year / 100);
@@ -65,8 +60,7 @@ char* WriteDateTimeText(double value, char* out)
     return TwoDigits(out, f.second);
 }
 
-void WriteRecordingCsv(const std::string& path, const RecordControlType& r, std::int32_t samples)
-{
+void WriteRecordingCsv(const std::string &path, const RecordControlType &r, std::int32_t samples) {
     samples = Held(r, samples);
     files::TextFileWriter file(path);
     file.Write("Index,Time,");
@@ -83,7 +77,8 @@ void WriteRecordingCsv(const std::string& path, const RecordControlType& r, std:
         const auto i = static_cast<std::size_t>(s);
         file.WriteInteger(static_cast<std::uint64_t>(s));
         file.Write(',');
-        file.Write(std::string_view(time, static_cast<std::size_t>(WriteDateTimeText(r.Times[i], time) - time)));
+        file.Write(std::string_view(
+            time, static_cast<std::size_t>(WriteDateTimeText(r.Times[i], time) - time)));
         file.Write(',');
         for (int c = 0; c < kChannels; ++c) {
             file.WritePrintfGeneral(r.Values[c][i]);
@@ -94,8 +89,7 @@ void WriteRecordingCsv(const std::string& path, const RecordControlType& r, std:
     file.Close();
 }
 
-std::string ExportFailure(const std::string& path, const files::FileError& error)
-{
+std::string ExportFailure(const std::string &path, const files::FileError &error) {
     // A file cut short would pass for the whole recording in a spreadsheet: it goes.
     // Only a plain file is removed, never a device such as /dev/stdout.
     std::string text = error.what();
@@ -105,9 +99,10 @@ std::string ExportFailure(const std::string& path, const files::FileError& error
     return text;
 }
 
-bool ExportCsv(const RecordControlType& recording, std::int32_t samples, toolkit::Dialogs& dialogs)
-{
-    const auto chosen = dialogs.saveFile("Export Excel", files::DialogFilter(kCsvFilter), kCsvDefaultName);
+bool ExportCsv(const RecordControlType &recording, std::int32_t samples,
+               toolkit::Dialogs &dialogs) {
+    const auto chosen =
+        dialogs.saveFile("Export Excel", files::DialogFilter(kCsvFilter), kCsvDefaultName);
     if (!chosen || chosen->empty())
         return false;
     const std::string name = files::CsvExtension().Apply(*chosen);
@@ -116,7 +111,7 @@ bool ExportCsv(const RecordControlType& recording, std::int32_t samples, toolkit
         return false;
     try {
         WriteRecordingCsv(name, recording, samples);
-    } catch (const files::FileError& e) {
+    } catch (const files::FileError &e) {
         dialogs.error(ExportFailure(name, e));
         return false;
     }
@@ -124,11 +119,12 @@ bool ExportCsv(const RecordControlType& recording, std::int32_t samples, toolkit
     return true;
 }
 
-bool ExportShownRecording(TForm1& form)
-{
+bool ExportShownRecording(TForm1 &form) {
     if (form.PageControl1.activePage() == TForm1::kOpenPage)
-        return ExportCsv(form.state.OpenControl, OpenedSamples(form.state.OpenControl), form.dialogs());
-    return ExportCsv(form.state.RecordControl, LiveSamples(form.state.RecordControl), form.dialogs());
+        return ExportCsv(form.state.OpenControl, OpenedSamples(form.state.OpenControl),
+                         form.dialogs());
+    return ExportCsv(form.state.RecordControl, LiveSamples(form.state.RecordControl),
+                     form.dialogs());
 }
 
 } // namespace recorder

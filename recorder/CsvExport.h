@@ -22,14 +22,14 @@ inline constexpr char kCsvDefaultName[] = "Record";
 
 // How many samples a recording holds: the live one (RecordControl) its Count, an opened
 // file (OpenControl) LastIndex + 1; never more than its arrays hold.
-std::int32_t LiveSamples(const RecordControlType& live);
-std::int32_t OpenedSamples(const RecordControlType& opened);
+std::int32_t LiveSamples(const RecordControlType &live);
+std::int32_t OpenedSamples(const RecordControlType &opened);
 
 // Writes the date-time text of a sample exactly as DateTimeText does ("2026-01-01
 // 12:00:00") and returns the end; at most kDateTimeChars characters. A time that is not
 // a number of at most 10^9 days either way (only in a damaged file) reads as the zero time.
 inline constexpr int kDateTimeChars = 32;
-char* WriteDateTimeText(double value, char* out);
+char *WriteDateTimeText(double value, char *out);
 
 // The CSV of a recording, CR LF lines:
 //   Index,Time,CH1:<name 1>,CH2:<name 2>, ... CH12:<name 12>,
@@ -38,19 +38,20 @@ char* WriteDateTimeText(double value, char* out);
 // printf("%.15g") writes it ("." in every locale). Creates or truncates `path`. Throws
 // files::FileError naming the file when it cannot be created or written; the file is
 // closed and whatever was written stays.
-void WriteRecordingCsv(const std::string& path, const RecordControlType& recording, std::int32_t samples);
+void WriteRecordingCsv(const std::string &path, const RecordControlType &recording,
+                       std::int32_t samples);
 
 // The message of an export that failed with `error`; removes the incomplete file at
 // `path` when it is a plain file and says so.
-std::string ExportFailure(const std::string& path, const files::FileError& error);
+std::string ExportFailure(const std::string &path, const files::FileError &error);
 
 // File > "Export Excel" for one recording: the save dialog (name "Record"), ".csv"
 // appended unless the name ends in one of its seven spellings, the overwrite question,
 // the file, then "   Export completed.   ". A file that cannot be written ends the export
 // with an error naming it, and the incomplete file is removed. True when written.
-bool ExportCsv(const RecordControlType& recording, std::int32_t samples, toolkit::Dialogs& dialogs);
+bool ExportCsv(const RecordControlType &recording, std::int32_t samples, toolkit::Dialogs &dialogs);
 
 // The recording shown: OpenControl on the Open Record page, RecordControl on the others.
-bool ExportShownRecording(TForm1& form);
+bool ExportShownRecording(TForm1 &form);
 
 } // namespace recorder

@@ -12,7 +12,7 @@ namespace recorder {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char *kUsage =
     "usage: modbus-recorder export FILE.kqb --out FILE.csv\n"
     "Writes the CSV export of a record file: a header line with the twelve place names,\n"
     "then every sample (index, date and time, twelve values), as File > Export Excel does\n"
@@ -24,10 +24,9 @@ struct ExportOptions {
     std::string out;
 };
 
-bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std::string& problem)
-{
+bool ParseArguments(const std::vector<std::string> &args, ExportOptions &o, std::string &problem) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        const std::string &a = args[i];
         if (a == "--out") {
             if (i + 1 >= args.size()) {
                 problem = "--out needs a value";
@@ -55,8 +54,7 @@ bool ParseArguments(const std::vector<std::string>& args, ExportOptions& o, std:
 
 } // namespace
 
-int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int RunExportCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << kUsage;
         return 0;
@@ -69,7 +67,7 @@ int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     // The arrays take no memory until the file's samples are read into them.
     auto opened = std::make_unique<RecordControlType>();
-    for (auto& values : opened->Values)
+    for (auto &values : opened->Values)
         values.allocate(kCapacity);
     opened->Times.allocate(kCapacity);
     try {
@@ -77,13 +75,13 @@ int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (read.truncated())
             err << "modbus-recorder export: \"" << o.file << "\" holds " << read.blocksInFile
                 << " blocks; the first " << read.blocksRead << " are exported\n";
-    } catch (const RecordFileError& e) {
+    } catch (const RecordFileError &e) {
         err << "modbus-recorder export: " << e.what() << "\n";
         return 1;
     }
     try {
         WriteRecordingCsv(o.out, *opened, OpenedSamples(*opened));
-    } catch (const files::FileError& e) {
+    } catch (const files::FileError &e) {
         err << "modbus-recorder export: " << ExportFailure(o.out, e) << "\n";
         return 1;
     }

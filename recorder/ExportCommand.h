@@ -9,6 +9,6 @@ namespace recorder {
 // Writes the CSV export of a record file, the same bytes as File > "Export Excel" on the
 // Open Record page. Exit status: 0 written, 1 the record file could not be read or the
 // CSV not written (with the reason; an incomplete CSV is removed), 2 a usage error.
-int RunExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunExportCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
 } // namespace recorder

@@ -11,35 +11,35 @@
 namespace recorder {
 
 namespace {
-std::string Padded(const std::string& text)
-{
+std::string Padded(const std::string &text) {
     return "   " + text + "   ";
 }
 } // namespace
 
-TLanguage::TLanguage(RecorderState& state, TForm1& form, TRecSetForm& recSet, TCommForm& comm,
-                     settings::IniFile& ini, std::string languageDir, std::function<int()> systemLanguage)
-    : state_(state), form_(form), recSet_(recSet), comm_(comm), ini_(ini), languageDir_(std::move(languageDir)),
-      systemLanguage_(std::move(systemLanguage))
-{
+TLanguage::TLanguage(RecorderState &state, TForm1 &form, TRecSetForm &recSet, TCommForm &comm,
+                     settings::IniFile &ini, std::string languageDir,
+                     std::function<int()> systemLanguage)
+    : state_(state), form_(form), recSet_(recSet), comm_(comm), ini_(ini),
+      languageDir_(std::move(languageDir)), systemLanguage_(std::move(systemLanguage)) {
     if (!systemLanguage_)
         systemLanguage_ = settings::SystemLanguageId;
 }
 
-void TLanguage::ChooseLanguage(int setting)
-{
+void TLanguage::ChooseLanguage(int setting) {
     ini_.WriteInteger("Language", "Language", setting);
     LoadLanguage();
 }
 
-void TLanguage::LoadLanguage()
-{
+void TLanguage::LoadLanguage() {
     const int setting = ini_.ReadInteger("Language", "Language", 2);
     const int index = settings::LanguageFileIndex(setting, systemLanguage_());
     form_.Window.setCaption(ini_.ReadString("title", "title", "2"));
-    languageFile_ = (std::filesystem::path(languageDir_) / settings::LanguageFileName(index)).string();
+    languageFile_ =
+        (std::filesystem::path(languageDir_) / settings::LanguageFileName(index)).string();
     const settings::IniFile texts(languageFile_);
-    auto read = [&texts](const char* section, const char* key) { return texts.ReadString(section, key, "2"); };
+    auto read = [&texts](const char *section, const char *key) {
+        return texts.ReadString(section, key, "2");
+    };
 
     for (int i = 0; i <= 31; ++i)
         state_.dString[i] = texts.ReadString("Dialog", "D" + std::to_string(i), "2") + "  ";
@@ -47,7 +47,7 @@ void TLanguage::LoadLanguage()
         state_.hString[i] = texts.ReadString("Hint", "Hint" + std::to_string(i), "2") + "  ";
     comm_.SearchingText = state_.dString[21];
 
-    TMainMenu& m = form_.MainMenu1;
+    TMainMenu &m = form_.MainMenu1;
     m.File.setCaption(texts.ReadString("Menu", "File", "File"));
     m.Options.setCaption(texts.ReadString("Menu", "Options", "File"));
     m.Run.setCaption(texts.ReadString("Menu", "Run", "File"));
@@ -58,14 +58,15 @@ void TLanguage::LoadLanguage()
     m.Exit.setCaption(read("File", "Exit"));
     m.ComPort.setCaption(read("Options", "Com_Port"));
     m.RecordSet.setCaption(read("Options", "record"));
-    const char* run[] = {"Single_Test", "Continuous_Test", "Stop_Test", "Start_Recording", "Stop_Recording"};
+    const char *run[] = {"Single_Test", "Continuous_Test", "Stop_Test", "Start_Recording",
+                         "Stop_Recording"};
     for (int i = 0; i < 5; ++i)
         m.RunItems[i].setCaption(read("Measure", run[i]));
 
-    const char* tabs[] = {"Panel", "Record", "Open_Record"};
+    const char *tabs[] = {"Panel", "Record", "Open_Record"};
     for (int i = 0; i < 3; ++i)
         form_.PageControl1.setTabCaption(i, Padded(read("Form", tabs[i])));
-    TChartPageTexts& p = form_.PageTexts;
+    TChartPageTexts &p = form_.PageTexts;
     for (int page = 0; page < 2; ++page) {
         p.RecordWave[page].setCaption(Padded(read("Form", "Record_Wave")));
         p.Parameters[page].setCaption(Padded(read("Form", "Parameters")));
@@ -75,7 +76,7 @@ void TLanguage::LoadLanguage()
 
     recSet_.Window.setCaption(read("Form", "Record_Setting"));
     recSet_.InputGroup.setCaption(read("Form", "Sampling_Settings"));
-    const char* headers[] = {"Slave_address", "Register_address", "Place_name", "Unit"};
+    const char *headers[] = {"Slave_address", "Register_address", "Place_name", "Unit"};
     for (int i = 0; i < 4; ++i)
         recSet_.Headers[i].setCaption(read("Form", headers[i]));
     recSet_.SampleStepGroup.setCaption(read("Form", "Sample_step"));

@@ -21,8 +21,9 @@ class TCommForm;
 class TLanguage {
 public:
     // systemLanguage: the system's language identifier, which the "Auto" setting follows.
-    TLanguage(RecorderState& state, TForm1& form, TRecSetForm& recSet, TCommForm& comm, settings::IniFile& ini,
-              std::string languageDir, std::function<int()> systemLanguage = {});
+    TLanguage(RecorderState &state, TForm1 &form, TRecSetForm &recSet, TCommForm &comm,
+              settings::IniFile &ini, std::string languageDir,
+              std::function<int()> systemLanguage = {});
 
     void LoadLanguage();
     // Options > Language: writes the setting (0 simplified Chinese, 1 traditional
@@ -30,14 +31,14 @@ public:
     void ChooseLanguage(int setting);
 
     // The language file the last load read.
-    const std::string& LanguageFile() const { return languageFile_; }
+    const std::string &LanguageFile() const { return languageFile_; }
 
 private:
-    RecorderState& state_;
-    TForm1& form_;
-    TRecSetForm& recSet_;
-    TCommForm& comm_;
-    settings::IniFile& ini_;
+    RecorderState &state_;
+    TForm1 &form_;
+    TRecSetForm &recSet_;
+    TCommForm &comm_;
+    settings::IniFile &ini_;
     std::string languageDir_;
     std::function<int()> systemLanguage_;
     std::string languageFile_;

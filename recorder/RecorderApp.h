@@ -21,8 +21,8 @@ struct RecorderEnvironment {
     std::string settingsDefaults;         // read while settingsFile does not exist
     std::string dataDir;                  // holds Parameter.txt and Unit.txt
     int capacity = kCapacity;             // samples per recording
-    std::string languageDir;              // holds Language_CN.ini, _TW.ini, _EN.ini
-    std::function<int()> systemLanguage;  // the system's language identifier (empty: the environment's)
+    std::string languageDir = {};         // holds Language_CN.ini, _TW.ini, _EN.ini
+    std::function<int()> systemLanguage = {}; // the system's language identifier (empty: the environment's)
 };
 
 // The recorder's three windows over one state, wired as the program starts them.

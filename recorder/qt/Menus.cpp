@@ -10,16 +10,17 @@
 
 namespace recorder::qt {
 
-void BuildMainMenu(QMainWindow* window, TForm1& form)
-{
+void BuildMainMenu(QMainWindow *window, TForm1 &form) {
     using toolkit::qt::Bind;
-    TMainMenu& m = form.MainMenu1;
+    TMainMenu &m = form.MainMenu1;
     m.Exit.OnClick = [window] { window->close(); };
     m.About.OnClick = [] { QDesktopServices::openUrl(QUrl("https://www.vexlo.com/")); };
-    auto item = [window](QMenu* menu, toolkit::Control& control) { Bind(menu->addAction(QString()), control); };
+    auto item = [window](QMenu *menu, toolkit::Control &control) {
+        Bind(menu->addAction(QString()), control);
+    };
 
-    QMenuBar* bar = window->menuBar();
-    auto* file = bar->addMenu(QString());
+    QMenuBar *bar = window->menuBar();
+    auto *file = bar->addMenu(QString());
     Bind(file, m.File);
     item(file, m.New);
     item(file, m.Open);
@@ -27,18 +28,18 @@ void BuildMainMenu(QMainWindow* window, TForm1& form)
     file->addSeparator();
     item(file, m.Exit);
 
-    auto* options = bar->addMenu(QString());
+    auto *options = bar->addMenu(QString());
     Bind(options, m.Options);
     item(options, m.ComPort);
     item(options, m.RecordSet);
-    auto* language = options->addMenu(QString());
+    auto *language = options->addMenu(QString());
     Bind(language, m.Language);
-    for (auto& choice : m.Languages)
+    for (auto &choice : m.Languages)
         item(language, choice);
 
-    auto* run = bar->addMenu(QString());
+    auto *run = bar->addMenu(QString());
     Bind(run, m.Run);
-    for (auto& control : m.RunItems)
+    for (auto &control : m.RunItems)
         item(run, control);
 
     Bind(bar->addAction(QString()), m.About);

@@ -21,14 +21,12 @@ using toolkit::ScriptedDialogs;
 
 namespace {
 
-std::string ReadText(const std::string& path)
-{
+std::string ReadText(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> CrLfLines(const std::string& text)
-{
+std::vector<std::string> CrLfLines(const std::string &text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -41,10 +39,9 @@ std::vector<std::string> CrLfLines(const std::string& text)
 // float), sample s was taken at 2026-03-04 05:06:00 plus s seconds.
 struct Live {
     recorder::RecorderState state;
-    explicit Live(int n, int capacity = 5000)
-    {
+    explicit Live(int n, int capacity = 5000) {
         recorder::InitializeRecorder(state, capacity);
-        auto& r = state.RecordControl;
+        auto &r = state.RecordControl;
         for (int s = 0; s < n; ++s) {
             for (int k = 0; k < 12; ++k)
                 r.Values[k][s] = static_cast<float>(k + s / 8.0);
@@ -54,12 +51,11 @@ struct Live {
         for (int k = 0; k < 12; ++k)
             r.PlaceName[k] = "P" + std::to_string(k + 1);
     }
-    recorder::RecordControlType& r() { return state.RecordControl; }
+    recorder::RecordControlType &r() { return state.RecordControl; }
 };
 
 // Saves the live recording as a record file and opens it into OpenControl.
-void SaveAndOpen(Live& live, const std::string& path)
-{
+void SaveAndOpen(Live &live, const std::string &path) {
     recorder::RecordWriter writer;
     std::array<std::string, 12> names, units;
     for (int k = 0; k < 12; ++k)
@@ -76,17 +72,16 @@ void SaveAndOpen(Live& live, const std::string& path)
 
 // Every sample is written, sample s with index s: the live recording's first one, and
 // an opened file's first and last ones too.
-TEST(RecorderCsv, EverySampleOfTheLiveAndTheOpenedRecording)
-{
+TEST(RecorderCsv, EverySampleOfTheLiveAndTheOpenedRecording) {
     TempDir dir;
     Live live(1500);
     recorder::WriteRecordingCsv(dir / "live.csv", live.r(), recorder::LiveSamples(live.r()));
     SaveAndOpen(live, dir / "rec.kqb");
-    auto& opened = live.state.OpenControl;
+    auto &opened = live.state.OpenControl;
     ASSERT_EQ(opened.LastIndex, 1499);
     recorder::WriteRecordingCsv(dir / "open.csv", opened, recorder::OpenedSamples(opened));
 
-    for (const char* name : {"live.csv", "open.csv"}) {
+    for (const char *name : {"live.csv", "open.csv"}) {
         const auto lines = CrLfLines(ReadText(dir / name));
         ASSERT_EQ(lines.size(), 1501u) << name;
         EXPECT_EQ(lines[1], "0,2026-03-04 05:06:00,0,1,2,3,4,5,6,7,8,9,10,11,") << name;
@@ -97,9 +92,10 @@ TEST(RecorderCsv, EverySampleOfTheLiveAndTheOpenedRecording)
     // once read back from the file.
     const std::string liveHeader = CrLfLines(ReadText(dir / "live.csv"))[0];
     EXPECT_EQ(liveHeader.substr(0, 19), "Index,Time,CH1:P1,C");
-    EXPECT_EQ(CrLfLines(ReadText(dir / "open.csv"))[0],
-              "Index,Time,CH1:Hall 1,CH2:Hall 2,CH3:Hall 3,CH4:Hall 4,CH5:Hall 5,CH6:Hall 6,CH7:Hall 7,"
-              "CH8:Hall 8,CH9:Hall 9,CH10:Hall 10,CH11:Hall 11,CH12:Hall 12,");
+    EXPECT_EQ(
+        CrLfLines(ReadText(dir / "open.csv"))[0],
+        "Index,Time,CH1:Hall 1,CH2:Hall 2,CH3:Hall 3,CH4:Hall 4,CH5:Hall 5,CH6:Hall 6,CH7:Hall 7,"
+        "CH8:Hall 8,CH9:Hall 9,CH10:Hall 10,CH11:Hall 11,CH12:Hall 12,");
 
     // Nothing recorded, or an opened file whose Count is 0 (LastIndex -1): the header alone.
     Live empty(0);
@@ -113,12 +109,21 @@ TEST(RecorderCsv, EverySampleOfTheLiveAndTheOpenedRecording)
 
 // Values as printf("%.15g") writes the widened float, "." even where the desktop's
 // locale writes a decimal comma; the time as the status bar shows it.
-TEST(RecorderCsv, ValueAndTimeForms)
-{
+TEST(RecorderCsv, ValueAndTimeForms) {
     TempDir dir;
     Live live(1);
-    const float values[12] = {0.1f, -3.14159f, 1e-5f, 123456789.0f, -0.0f, 1e20f, 230.5f, 0, 1, -1,
-                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    const float values[12] = {0.1f,
+                              -3.14159f,
+                              1e-5f,
+                              123456789.0f,
+                              -0.0f,
+                              1e20f,
+                              230.5f,
+                              0,
+                              1,
+                              -1,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity()};
     for (int k = 0; k < 12; ++k)
         live.r().Values[k][0] = values[k];
     live.r().Times[0] = toolkit::EncodeDateTime(2026, 12, 31, 23, 59, 59.9996);
@@ -131,7 +136,12 @@ TEST(RecorderCsv, ValueAndTimeForms)
                             "1.00000002004088e+20,230.5,0,1,-1,nan,inf,");
 
     // The export's time text is DateTimeText's, also where the fraction rounds up.
-    const double times[] = {0, 0.99999999, 46000.5, 2958465.99999, -1.5, 1e20,
+    const double times[] = {0,
+                            0.99999999,
+                            46000.5,
+                            2958465.99999,
+                            -1.5,
+                            1e20,
                             std::numeric_limits<double>::quiet_NaN()};
     for (const double t : times) {
         char text[recorder::kDateTimeChars];
@@ -142,16 +152,19 @@ TEST(RecorderCsv, ValueAndTimeForms)
 }
 
 // The menu's dialog: name, extension rule, overwrite question and the closing message.
-TEST(RecorderCsv, DialogNameAndOverwriteQuestion)
-{
+TEST(RecorderCsv, DialogNameAndOverwriteQuestion) {
     TempDir dir;
     Live live(3);
-    const auto& r = live.r();
+    const auto &r = live.r();
     const struct {
-        const char* chosen;
-        const char* written;
-    } names[] = {{"a", "a.csv"}, {"b.CSV", "b.CSV"}, {"c.CsV", "c.CsV"}, {"d.cSv", "d.cSv.csv"}, {"e.txt", "e.txt.csv"}};
-    for (const auto& n : names) {
+        const char *chosen;
+        const char *written;
+    } names[] = {{"a", "a.csv"},
+                 {"b.CSV", "b.CSV"},
+                 {"c.CsV", "c.CsV"},
+                 {"d.cSv", "d.cSv.csv"},
+                 {"e.txt", "e.txt.csv"}};
+    for (const auto &n : names) {
         ScriptedDialogs dialogs;
         dialogs.saveNames.push_back(dir / n.chosen);
         EXPECT_TRUE(recorder::ExportCsv(r, 3, dialogs));
@@ -184,8 +197,7 @@ TEST(RecorderCsv, DialogNameAndOverwriteQuestion)
 
 // A write that fails ends the export with the file named, never "Export completed.";
 // an incomplete plain file is removed, a device is left alone.
-TEST(RecorderCsv, WriteFailureIsReportedAndTheIncompleteFileRemoved)
-{
+TEST(RecorderCsv, WriteFailureIsReportedAndTheIncompleteFileRemoved) {
     TempDir dir;
     Live live(2000);
     {
@@ -232,8 +244,7 @@ TEST(RecorderCsv, WriteFailureIsReportedAndTheIncompleteFileRemoved)
 
 // File > "Export Excel" exports the opened file on the Open Record page and the live
 // recording on the others; the export command writes the menu's bytes.
-TEST(RecorderCsv, MenuExportsTheShownRecordingAndTheCommandWritesTheSameBytes)
-{
+TEST(RecorderCsv, MenuExportsTheShownRecordingAndTheCommandWritesTheSameBytes) {
     RecorderFixture f(Settings("ABC"));
     Live live(1234);
     SaveAndOpen(live, f.dir / "rec.kqb");
@@ -244,7 +255,9 @@ TEST(RecorderCsv, MenuExportsTheShownRecordingAndTheCommandWritesTheSameBytes)
     EXPECT_EQ(CrLfLines(ReadText(f.dir / "menu.csv")).size(), 1235u);
 
     std::ostringstream out, err;
-    EXPECT_EQ(recorder::RunExportCommand({f.dir / "rec.kqb", "--out", f.dir / "command.csv"}, out, err), 0)
+    EXPECT_EQ(
+        recorder::RunExportCommand({f.dir / "rec.kqb", "--out", f.dir / "command.csv"}, out, err),
+        0)
         << err.str();
     EXPECT_EQ(ReadText(f.dir / "command.csv"), ReadText(f.dir / "menu.csv"));
 
@@ -255,8 +268,7 @@ TEST(RecorderCsv, MenuExportsTheShownRecordingAndTheCommandWritesTheSameBytes)
     EXPECT_EQ(CrLfLines(ReadText(f.dir / "live.csv")).size(), 1u);
 }
 
-TEST(RecorderCsv, ExportCommandArgumentsAndExitStatus)
-{
+TEST(RecorderCsv, ExportCommandArgumentsAndExitStatus) {
     TempDir dir;
     WriteText(dir / "short.kqb", "too short for a block");
     const struct {
@@ -265,15 +277,15 @@ TEST(RecorderCsv, ExportCommandArgumentsAndExitStatus)
     } cases[] = {
         {{"--help"}, 0},
         {{}, 2},
-        {{dir / "a.kqb"}, 2},                              // no --out
-        {{dir / "a.txt", "--out", dir / "a.csv"}, 2},      // not a record file
-        {{dir / "a.kqb", "--out"}, 2},                     // --out without a value
-        {{dir / "a.kqb", "--bogus"}, 2},                   // unknown option
-        {{dir / "a.kqb", dir / "b.kqb"}, 2},               // two files
+        {{dir / "a.kqb"}, 2},                               // no --out
+        {{dir / "a.txt", "--out", dir / "a.csv"}, 2},       // not a record file
+        {{dir / "a.kqb", "--out"}, 2},                      // --out without a value
+        {{dir / "a.kqb", "--bogus"}, 2},                    // unknown option
+        {{dir / "a.kqb", dir / "b.kqb"}, 2},                // two files
         {{dir / "missing.kqb", "--out", dir / "a.csv"}, 1}, // cannot be read
         {{dir / "short.kqb", "--out", dir / "missing/a.csv"}, 1},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         std::ostringstream out, err;
         EXPECT_EQ(recorder::RunExportCommand(c.args, out, err), c.status) << err.str();
         if (c.status != 0) {

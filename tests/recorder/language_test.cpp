@@ -19,8 +19,7 @@ using namespace recorder_test;
 namespace {
 
 // A loader over the fixture's windows with its own language folder and system language.
-recorder::TLanguage Loader(RecorderFixture& f, const std::string& dir, int systemLanguage)
-{
+recorder::TLanguage Loader(RecorderFixture &f, const std::string &dir, int systemLanguage) {
     return recorder::TLanguage(f.state(), f.form(), f.recSet(), f.app->commForm, f.app->ini, dir,
                                [systemLanguage] { return systemLanguage; });
 }
@@ -28,36 +27,35 @@ recorder::TLanguage Loader(RecorderFixture& f, const std::string& dir, int syste
 } // namespace
 
 // Settings 0 to 2 name the file; 3 follows the system's language.
-TEST(RecorderLanguage, FileChosenBySettingAndSystemLanguage)
-{
+TEST(RecorderLanguage, FileChosenBySettingAndSystemLanguage) {
     const struct {
         int setting;
         int system;
-        const char* file;
-        const char* fileMenu;
+        const char *file;
+        const char *fileMenu;
     } cases[] = {
         {0, 1033, "Language_CN.ini", "文件"}, {1, 2052, "Language_TW.ini", "檔案"},
         {2, 2052, "Language_EN.ini", "File"}, {3, 3076, "Language_TW.ini", "檔案"},
         {3, 1028, "Language_TW.ini", "檔案"}, {3, 2052, "Language_CN.ini", "文件"},
         {3, 1033, "Language_EN.ini", "File"}, {3, 4100, "Language_EN.ini", "File"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         RecorderFixture f(Settings("A") + "[Language]\nLanguage=" + std::to_string(c.setting) +
                           "\n[title]\ntitle=My recorder\n");
         auto loader = Loader(f, ShippedLanguageDir(), c.system);
         loader.LoadLanguage();
-        EXPECT_EQ(fs::path(loader.LanguageFile()).filename(), c.file) << c.setting << " " << c.system;
+        EXPECT_EQ(fs::path(loader.LanguageFile()).filename(), c.file)
+            << c.setting << " " << c.system;
         EXPECT_EQ(f.form().MainMenu1.File.caption(), c.fileMenu);
         EXPECT_EQ(f.form().Window.caption(), "My recorder");
     }
 }
 
 // What the English file puts where, with the padding and blanks the program adds.
-TEST(RecorderLanguage, TextsAppliedToTheWindows)
-{
+TEST(RecorderLanguage, TextsAppliedToTheWindows) {
     RecorderFixture f(Settings("A") + "[Language]\nLanguage=2\n");
     Loader(f, ShippedLanguageDir(), 1033).LoadLanguage();
-    auto& m = f.form().MainMenu1;
+    auto &m = f.form().MainMenu1;
     EXPECT_EQ(m.New.caption(), "New");
     EXPECT_EQ(m.ExportExcel.caption(), "Export Excel");
     EXPECT_EQ(m.ComPort.caption(), "Com Port");
@@ -79,8 +77,7 @@ TEST(RecorderLanguage, TextsAppliedToTheWindows)
 
 // A missing file reads as an empty one: every text "2" (the menu titles "File"), and
 // section names match without regard to case.
-TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase)
-{
+TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase) {
     RecorderFixture f(Settings("A") + "[Language]\nLanguage=2\n");
     Loader(f, f.dir / "none", 1033).LoadLanguage();
     EXPECT_EQ(f.form().MainMenu1.File.caption(), "File");
@@ -92,7 +89,8 @@ TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase)
     EXPECT_EQ(f.form().Window.caption(), "2"); // no [title] in SysSet.ini
 
     fs::create_directories(f.dir / "lang");
-    WriteText(f.dir / "lang/Language_EN.ini", "[FILE]\nNEW=Neu\n[menu]\nfile=Datei\n[Dialog]\nD3=drei\n");
+    WriteText(f.dir / "lang/Language_EN.ini",
+              "[FILE]\nNEW=Neu\n[menu]\nfile=Datei\n[Dialog]\nD3=drei\n");
     Loader(f, f.dir / "lang", 1033).LoadLanguage();
     EXPECT_EQ(f.form().MainMenu1.New.caption(), "Neu");
     EXPECT_EQ(f.form().MainMenu1.Open.caption(), "2");
@@ -102,10 +100,9 @@ TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase)
 }
 
 // Options > Language writes the choice to SysSet.ini and loads at once.
-TEST(RecorderLanguage, LanguageMenuWritesTheSettingAndLoads)
-{
+TEST(RecorderLanguage, LanguageMenuWritesTheSettingAndLoads) {
     RecorderFixture f(Settings("A") + "[Language]\nLanguage=0\n");
-    auto& m = f.form().MainMenu1;
+    auto &m = f.form().MainMenu1;
     ASSERT_EQ(m.Languages[3].caption(), "Auto");
     EXPECT_EQ(m.Languages[1].caption(), "Chinese (Traditional )");
     m.Languages[1].click();
@@ -118,23 +115,22 @@ TEST(RecorderLanguage, LanguageMenuWritesTheSettingAndLoads)
 
 // In the window: choosing a language from the menu re-captions the menu bar, its items
 // and the page tabs at once.
-TEST(RecorderLanguage, WindowFollowsTheLanguageMenu)
-{
+TEST(RecorderLanguage, WindowFollowsTheLanguageMenu) {
     int argc = 1;
     char name[] = "language_test";
-    char* argv[] = {name, nullptr};
+    char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
     RecorderFixture f(Settings("A") + "[Language]\nLanguage=2\n");
     recorder::qt::MainWindow window(f.form(), f.recSet(), f.app->commForm);
-    QMenuBar* bar = window.menuBar();
+    QMenuBar *bar = window.menuBar();
     ASSERT_EQ(bar->actions().size(), 4);
     EXPECT_EQ(bar->actions()[0]->text(), "File");
-    QMenu* file = bar->actions()[0]->menu();
+    QMenu *file = bar->actions()[0]->menu();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->actions()[2]->text(), "Export Excel");
 
-    QAction* simplified = nullptr;
-    for (QAction* a : bar->findChildren<QAction*>())
+    QAction *simplified = nullptr;
+    for (QAction *a : bar->findChildren<QAction *>())
         if (a->text() == "Chinese (Simplified)")
             simplified = a;
     ASSERT_NE(simplified, nullptr);
@@ -142,7 +138,7 @@ TEST(RecorderLanguage, WindowFollowsTheLanguageMenu)
     EXPECT_EQ(bar->actions()[0]->text().toStdString(), "文件");
     EXPECT_EQ(file->actions()[2]->text().toStdString(), "导出 Excel");
     EXPECT_EQ(bar->actions()[3]->text().toStdString(), "关于");
-    QTabBar* tabs = window.findChild<QTabBar*>();
+    QTabBar *tabs = window.findChild<QTabBar *>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(0).toStdString(), "   面板   ");
 }
