@@ -34,6 +34,9 @@ std::int32_t LiveSamples(const RecordControlType &live) {
 }
 
 std::int32_t OpenedSamples(const RecordControlType &opened) {
+    // Before a file is opened LastIndex is 0 but there is no sample 0.
+    if (opened.Active == 0)
+        return 0;
     return Held(opened, static_cast<std::int64_t>(opened.LastIndex) + 1);
 }
 

@@ -21,7 +21,8 @@ inline constexpr char kCsvFilter[] = "CSV File(*.csv)|*.csv|All files(*.*)|*.*";
 inline constexpr char kCsvDefaultName[] = "Record";
 
 // How many samples a recording holds: the live one (RecordControl) its Count, an opened
-// file (OpenControl) LastIndex + 1; never more than its arrays hold.
+// file (OpenControl) LastIndex + 1 (none before a file is opened); never more than its
+// arrays hold.
 std::int32_t LiveSamples(const RecordControlType &live);
 std::int32_t OpenedSamples(const RecordControlType &opened);
 

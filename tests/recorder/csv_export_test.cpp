@@ -261,11 +261,17 @@ TEST(RecorderCsv, MenuExportsTheShownRecordingAndTheCommandWritesTheSameBytes) {
         << err.str();
     EXPECT_EQ(ReadText(f.dir / "command.csv"), ReadText(f.dir / "menu.csv"));
 
-    // The Panel and Record pages export the live recording (empty here: the header).
+    // The Panel and Record pages export the live recording (empty here: the header), and
+    // so does the Open Record page before any file is opened.
     f.form().PageControl1.setActivePage(recorder::TForm1::kRecordPage);
     f.dialogs.saveNames.push_back(f.dir / "live.csv");
     f.form().MainMenu1.ExportExcel.click();
     EXPECT_EQ(CrLfLines(ReadText(f.dir / "live.csv")).size(), 1u);
+    RecorderFixture fresh(Settings("A"));
+    fresh.form().PageControl1.setActivePage(recorder::TForm1::kOpenPage);
+    fresh.dialogs.saveNames.push_back(fresh.dir / "none.csv");
+    fresh.form().MainMenu1.ExportExcel.click();
+    EXPECT_EQ(CrLfLines(ReadText(fresh.dir / "none.csv")).size(), 1u);
 }
 
 TEST(RecorderCsv, ExportCommandArgumentsAndExitStatus) {

@@ -153,6 +153,8 @@ TEST(RecorderProgram, CommandLine)
         {"--version", 0, "modbus-recorder "},
         {"record --help", 0, "--samples N"},
         {"record", 2, "--port is needed"},
+        {"export --help", 0, "modbus-recorder export FILE.kqb --out FILE.csv"},
+        {"export x.kqb", 2, "--out FILE.csv is required"},
         {"--frobnicate", 2, "unknown option"},
         {"measure", 2, "neither a command nor a record file"},
     };
