@@ -63,7 +63,8 @@ char *WriteDateTimeText(double value, char *out) {
     return TwoDigits(out, f.second);
 }
 
-void WriteRecordingCsv(const std::string &path, const RecordControlType &r, std::int32_t samples) {
+std::int32_t WriteRecordingCsv(const std::string &path, const RecordControlType &r,
+                               std::int32_t samples, const CsvProgress &progress) {
     samples = Held(r, samples);
     files::TextFileWriter file(path);
     file.Write("Index,Time,");
@@ -76,7 +77,10 @@ void WriteRecordingCsv(const std::string &path, const RecordControlType &r, std:
     }
     file.EndLine();
     char time[kDateTimeChars];
-    for (std::int32_t s = 0; s < samples; ++s) {
+    std::int32_t s = 0;
+    for (; s < samples; ++s) {
+        if (progress && s % kProgressSamples == 0 && s > 0 && !progress(s))
+            break;
         const auto i = static_cast<std::size_t>(s);
         file.WriteInteger(static_cast<std::uint64_t>(s));
         file.Write(',');
@@ -90,6 +94,7 @@ void WriteRecordingCsv(const std::string &path, const RecordControlType &r, std:
         file.EndLine();
     }
     file.Close();
+    return s;
 }
 
 std::string ExportFailure(const std::string &path, const files::FileError &error) {

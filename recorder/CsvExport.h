@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "recorder/Records.h"
@@ -38,9 +39,13 @@ char *WriteDateTimeText(double value, char *out);
 // the names as the recording holds them, each value the float widened to double as
 // printf("%.15g") writes it ("." in every locale). Creates or truncates `path`. Throws
 // files::FileError naming the file when it cannot be created or written; the file is
-// closed and whatever was written stays.
-void WriteRecordingCsv(const std::string &path, const RecordControlType &recording,
-                       std::int32_t samples);
+// closed and whatever was written stays. `progress`, when given, is told the samples
+// written every kProgressSamples samples; when it answers false the export stops there,
+// keeping the lines written. Returns the samples written.
+inline constexpr std::int32_t kProgressSamples = 10000;
+using CsvProgress = std::function<bool(std::int32_t written)>;
+std::int32_t WriteRecordingCsv(const std::string &path, const RecordControlType &recording,
+                               std::int32_t samples, const CsvProgress &progress = {});
 
 // The message of an export that failed with `error`; removes the incomplete file at
 // `path` when it is a plain file and says so.

@@ -299,3 +299,27 @@ TEST(RecorderCsv, ExportCommandArgumentsAndExitStatus) {
         }
     }
 }
+
+// The command shows its progress and stops on Ctrl-C, keeping the lines written so far.
+TEST(RecorderCsv, ExportCommandProgressAndInterruption) {
+    TempDir dir;
+    Live live(120000, 120000);
+    SaveAndOpen(live, dir / "long.kqb");
+    const std::vector<std::string> args = {dir / "long.kqb", "--out", dir / "long.csv"};
+    {
+        volatile std::sig_atomic_t stop = 0;
+        std::ostringstream out, err;
+        EXPECT_EQ(recorder::RunExport(args, out, err, &stop, false), 0) << err.str();
+        EXPECT_EQ(err.str(), "100000 of 120000 samples\n120000 of 120000 samples\n");
+        EXPECT_EQ(CrLfLines(ReadText(dir / "long.csv")).size(), 120001u);
+    }
+    {
+        volatile std::sig_atomic_t stop = 1;
+        std::ostringstream out, err;
+        EXPECT_EQ(recorder::RunExport(args, out, err, &stop, true), 1);
+        EXPECT_NE(err.str().find("\r[#"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("interrupted; 10000 of 120000 samples written"), std::string::npos)
+            << err.str();
+        EXPECT_EQ(CrLfLines(ReadText(dir / "long.csv")).size(), 10001u);
+    }
+}
