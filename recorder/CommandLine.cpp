@@ -12,6 +12,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         cl.arguments.assign(args.begin() + 1, args.end());
         return cl;
     }
+    if (!args.empty() && args[0] == "render") {
+        cl.action = CommandLine::Action::Render;
+        cl.arguments.assign(args.begin() + 1, args.end());
+        return cl;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -49,6 +54,8 @@ std::string UsageText()
     return "Usage: modbus-recorder [--settings FILE] [FILE.kqb]\n"
            "       modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
            "                              [--samples N | --seconds S]\n"
+           "       modbus-recorder render FILE.kqb --out FILE.png [--size WxH] [--step N] [--offset N]\n"
+           "                              [--range 0|1|2] [--stats]\n"
            "       modbus-recorder --help | --version\n"
            "\n"
            "Polls up to twelve Modbus channels (slave address and register) over one serial\n"
@@ -58,7 +65,8 @@ std::string UsageText()
            "Open Record page. --settings uses FILE instead of SysSet.ini.\n"
            "\n"
            "Commands:\n"
-           "  record   poll and record without a window (modbus-recorder record --help)\n";
+           "  record   poll and record without a window (modbus-recorder record --help)\n"
+           "  render   draw the Open Record chart of a file into a PNG (modbus-recorder render --help)\n";
 }
 
 } // namespace recorder

@@ -6,8 +6,8 @@ namespace recorder {
 
 // What the command line asks of the program.
 struct CommandLine {
-    enum class Action { RunWindow, Help, Version, Record, Error } action = Action::RunWindow;
-    std::vector<std::string> arguments; // record: its own arguments
+    enum class Action { RunWindow, Help, Version, Record, Render, Error } action = Action::RunWindow;
+    std::vector<std::string> arguments; // record, render: their own arguments
     std::string file;                   // the window: a record file to open
     std::string settingsFile;           // the window: --settings FILE
     std::string error;

@@ -46,15 +46,6 @@ const char* ExceptionName(int code)
 
 } // namespace
 
-std::string DateTimeText(double value)
-{
-    const toolkit::DateTimeFields f = toolkit::DecodeDateTime(value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
-                  f.minute, f.second);
-    return text;
-}
-
 TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                serial::TComm::DeviceFactory devices)
     : state(s), Comm1(loop, dialogs, std::move(devices)), SentTimer(loop, 50),
@@ -195,7 +186,7 @@ bool TForm1::ParseReply(int index, const std::string& unit)
 
 void TForm1::ShowPanelValue(int k, float value, const std::string& unit)
 {
-    PanelValues[k].setCaption(ValueText(value, unit, 6));
+    recorder::ShowPanelValue(PanelValues[k], unit, 6, value);
 }
 
 void TForm1::EndRun()
