@@ -1,8 +1,8 @@
 #include "recorder/MainForm.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "files/Extension.h"
@@ -24,8 +24,7 @@ constexpr int kRetrySaturation = 999;
 constexpr int kLinkPanel = 4;
 constexpr char kRecordFilter[] = "Vexlo Record File(.kqb)|*.kqb";
 
-const char* ExceptionName(int code)
-{
+const char *ExceptionName(int code) {
     switch (code) {
     case 1:
         return "illegal function";
@@ -46,19 +45,21 @@ const char* ExceptionName(int code)
 
 } // namespace
 
-TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
+TForm1::TForm1(RecorderState &s, toolkit::EventLoop &loop, toolkit::Dialogs &dialogs,
                serial::TComm::DeviceFactory devices)
     : state(s), Comm1(loop, dialogs, std::move(devices)), SentTimer(loop, 50),
       ReSentTimer(loop, 1000), RecordTimer(loop, 2000), TimerSave(loop, 60000),
-      GridTimer(loop, 2000), loop_(loop), dialogs_(dialogs)
-{
+      GridTimer(loop, 2000),
+      RecordChart(ChartKind::Record, state.RecordControl, RecordNames, StatusBar1, loop),
+      OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), loop_(loop),
+      dialogs_(dialogs) {
     Window.setCaption("TQX4870 PLUS ModBus Applications ");
     Comm1.SetCommPort(serial::TComPortNumber::pnCOM2);
     Comm1.SetBaudRate(serial::TBaudRate::br9600);
     Comm1.SetInputLen(0);
     Comm1.SetRThreshold(1);
     Comm1.SetAfterTrigger(true);
-    Comm1.OnReceiveData = [this](serial::TComm&) { Comm1ReceiveData(); };
+    Comm1.OnReceiveData = [this](serial::TComm &) { Comm1ReceiveData(); };
 
     SentTimer.OnTimer = [this] { SentTimerTimer(); };
     ReSentTimer.OnTimer = [this] { ReSentTimerTimer(); };
@@ -81,19 +82,25 @@ TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dia
     PageControl1.OnChange = [this] { PageControl1Change(); };
     RecordToolbar.setVisible(false);
     OpenToolbar.setVisible(false);
+
+    // The grid moves one column per shown sample step.
+    RecordChart.StepChanged = [this] {
+        GridTimer.setInterval(RecordTimer.interval() * std::max(1, RecordChart.State.DisplayStep));
+    };
+    RecordChart.StatsUnit = [this](int c) { return state.comData.UnitName[c]; };
+    // Both charts read the same pen images: one of them tells when some are missing.
+    RecordChart.PenImagesMissing = [this](const std::string &text) { dialogs_.information(text); };
     for (int k = 0; k < kChannels; ++k)
-        for (auto* labels : {&PanelNames, &PanelValues, &RecordNames, &OpenNames})
+        for (auto *labels : {&PanelNames, &PanelValues, &RecordNames, &OpenNames})
             (*labels)[k].setCaption("");
 }
 
-bool TForm1::BusMode() const
-{
+bool TForm1::BusMode() const {
     return !ModeOf || ModeOf() != kSingleSlaveMode;
 }
 
-float TForm1::ChannelValue(int k) const
-{
-    const auto& c = state.comData;
+float TForm1::ChannelValue(int k) const {
+    const auto &c = state.comData;
     if (BusMode())
         return c.Data[k];
     // A parameter past the 64 values of the block has no value in it.
@@ -103,8 +110,7 @@ float TForm1::ChannelValue(int k) const
 
 // --- Link -------------------------------------------------------------------------------
 
-bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count)
-{
+bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count) {
     if (!Comm1.PortOpen())
         return false;
     std::uint8_t frame[8] = {slave,
@@ -123,19 +129,18 @@ bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::u
     return true;
 }
 
-void TForm1::SendCurrent()
-{
-    const auto& c = state.comData;
+void TForm1::SendCurrent() {
+    const auto &c = state.comData;
     if (BusMode())
-        ReadInstrumentCommand(c.SlaveAddress[c.Index], kFirstRegister + c.RegisterOffset[c.Index], 2);
+        ReadInstrumentCommand(c.SlaveAddress[c.Index], kFirstRegister + c.RegisterOffset[c.Index],
+                              2);
     else
         ReadInstrumentCommand(c.SlaveAddress[0], kFirstRegister, kBlockRegisters);
 }
 
-void TForm1::SentTimerTimer()
-{
+void TForm1::SentTimerTimer() {
     SentTimer.setEnabled(false);
-    const auto& c = state.comData;
+    const auto &c = state.comData;
     SendCurrent();
     if (!BusMode())
         ProgressBar1.setPosition(0);
@@ -143,8 +148,7 @@ void TForm1::SentTimerTimer()
     StatusBar1.setPanelText(0, "Requesting: Slave " + std::to_string(slave));
 }
 
-bool TForm1::ParseReply(int index, const std::string& unit)
-{
+bool TForm1::ParseReply(int index, const std::string &unit) {
     const int last = Comm1.ReadInputByte(reply_);
     const std::size_t n = static_cast<std::size_t>(last + 1);
     if (n < 5 || !protocol::FrameCrcMatches(reply_.data(), n)) {
@@ -155,7 +159,8 @@ bool TForm1::ParseReply(int index, const std::string& unit)
     if (slave == lastSlave_ && function == (3 | 0x80) && n == 5) {
         ++Statistics.exceptions;
         StatusBar1.setPanelText(kLinkPanel, "Slave " + std::to_string(slave) + ": exception " +
-                                       std::to_string(reply_[2]) + " (" + ExceptionName(reply_[2]) + ")");
+                                                std::to_string(reply_[2]) + " (" +
+                                                ExceptionName(reply_[2]) + ")");
         return false;
     }
     // The reply must answer the request: same slave, function 3 and the data bytes
@@ -166,7 +171,7 @@ bool TForm1::ParseReply(int index, const std::string& unit)
         ++Statistics.malformed;
         return false;
     }
-    auto& c = state.comData;
+    auto &c = state.comData;
     if (BusMode()) {
         float value;
         std::memcpy(&value, &reply_[3], 4);
@@ -184,25 +189,22 @@ bool TForm1::ParseReply(int index, const std::string& unit)
     return true;
 }
 
-void TForm1::ShowPanelValue(int k, float value, const std::string& unit)
-{
+void TForm1::ShowPanelValue(int k, float value, const std::string &unit) {
     recorder::ShowPanelValue(PanelValues[k], unit, 6, value);
 }
 
-void TForm1::EndRun()
-{
+void TForm1::EndRun() {
     state.SampleMode = kStopped;
     SeSkinSpeedButton5.setEnabled(true);
     SeSkinSpeedButton6.setEnabled(true);
 }
 
-void TForm1::Comm1ReceiveData()
-{
+void TForm1::Comm1ReceiveData() {
     ReSentTimer.setEnabled(false);
     state.RetryCount = 0;
     if (Comm1.DataCount2() < 3)
         return;
-    auto& c = state.comData;
+    auto &c = state.comData;
     if (!ParseReply(c.Index, c.UnitName[c.Index])) {
         SentTimer.setEnabled(true);
         ReSentTimer.setEnabled(true);
@@ -238,8 +240,7 @@ void TForm1::Comm1ReceiveData()
     ReSentTimer.setEnabled(true);
 }
 
-void TForm1::ReSentTimerTimer()
-{
+void TForm1::ReSentTimerTimer() {
     state.RetryCount = std::min(state.RetryCount + 1, kRetrySaturation);
     if (state.RetryCount > kRetryLimit && RecordTimer.enabled()) {
         SeSkinSpeedButton9.click();
@@ -253,8 +254,7 @@ void TForm1::ReSentTimerTimer()
 
 // --- Sampling and recording commands ----------------------------------------------------
 
-void TForm1::SingleSampling()
-{
+void TForm1::SingleSampling() {
     state.SampleMode = kSingle;
     state.comData.Index = 0;
     ProgressBar1.setPosition(0);
@@ -265,19 +265,16 @@ void TForm1::SingleSampling()
     state.RetryCount = 0;
 }
 
-void TForm1::ContinuousSampling()
-{
+void TForm1::ContinuousSampling() {
     SingleSampling();
     state.SampleMode = kContinuous;
 }
 
-void TForm1::StopSampling()
-{
+void TForm1::StopSampling() {
     EndRun();
 }
 
-void TForm1::StartRecording()
-{
+void TForm1::StartRecording() {
     SeSkinSpeedButton6.click();
     if (state.SampleMode != kContinuous) {
         dialogs_.information(kNeedContinuous);
@@ -290,22 +287,20 @@ void TForm1::StartRecording()
     RecordTimer.setEnabled(true);
     GridTimer.setEnabled(true);
     TimerSave.setEnabled(true);
-    for (auto* b : {&SeSkinSpeedButton5, &SeSkinSpeedButton6, &SeSkinSpeedButton7, &SeSkinSpeedButton8})
+    for (auto *b :
+         {&SeSkinSpeedButton5, &SeSkinSpeedButton6, &SeSkinSpeedButton7, &SeSkinSpeedButton8})
         b->setEnabled(false);
     SeSkinSpeedButton9.setEnabled(true);
-    DisplayStep = 1;
-    GridPhase = 0;
+    RecordChart.ResetForRecording();
 }
 
-void TForm1::EndRecording()
-{
+void TForm1::EndRecording() {
     // The samples since the last save tick are written too, and the file flushed.
     if (SaveRecording())
         Writer.Sync();
 }
 
-void TForm1::StopRecording()
-{
+void TForm1::StopRecording() {
     const bool wasRecording = RecordTimer.enabled() || TimerSave.enabled();
     RecordTimer.setEnabled(false);
     TimerSave.setEnabled(false);
@@ -317,9 +312,8 @@ void TForm1::StopRecording()
         EndRecording();
 }
 
-void TForm1::RecordTimerTimer()
-{
-    auto& r = state.RecordControl;
+void TForm1::RecordTimerTimer() {
+    auto &r = state.RecordControl;
     if (state.SampleMode == kContinuous) {
         const auto i = static_cast<std::size_t>(r.Count);
         for (int k = 0; k < kChannels; ++k)
@@ -343,36 +337,31 @@ void TForm1::RecordTimerTimer()
         dialogs_.information(kSamplingStopped);
         SeSkinSpeedButton9.setEnabled(false);
     }
-    if (RecordChartChanged)
-        RecordChartChanged();
+    RecordChart.Draw();
 }
 
-bool TForm1::SaveRecording()
-{
-    auto& r = state.RecordControl;
+bool TForm1::SaveRecording() {
+    auto &r = state.RecordControl;
     if (r.Active == 0 || !Writer.attached())
         return false;
     try {
         Writer.Save(r, r.Count);
         return true;
-    } catch (const RecordFileError& e) {
+    } catch (const RecordFileError &e) {
         dialogs_.error(e.what());
         return false;
     }
 }
 
-void TForm1::TimerSaveTimer()
-{
+void TForm1::TimerSaveTimer() {
     SaveRecording();
 }
 
-void TForm1::GridTimerTimer()
-{
-    GridPhase = (GridPhase + 1) % 20;
+void TForm1::GridTimerTimer() {
+    RecordChart.State.GridPhase = (RecordChart.State.GridPhase + 1) % 20;
 }
 
-void TForm1::FormClose()
-{
+void TForm1::FormClose() {
     if (RecordTimer.enabled() || TimerSave.enabled()) {
         RecordTimer.setEnabled(false);
         TimerSave.setEnabled(false);
@@ -385,9 +374,8 @@ void TForm1::FormClose()
 
 // --- Record files -----------------------------------------------------------------------
 
-void TForm1::NewRecordFile()
-{
-    auto& r = state.RecordControl;
+void TForm1::NewRecordFile() {
+    auto &r = state.RecordControl;
     auto showRecordPage = [this] {
         PageControl1.setActivePage(kRecordPage);
         RecordToolbar.setVisible(true);
@@ -395,7 +383,8 @@ void TForm1::NewRecordFile()
     };
     // The recording is restarted only once a new file is chosen: cancelling the dialog
     // (or the overwrite question) leaves a running recording and its file as they are.
-    const auto chosen = dialogs_.saveFile("New Record", files::DialogFilter(kRecordFilter), "RecordFile.kqb");
+    const auto chosen =
+        dialogs_.saveFile("New Record", files::DialogFilter(kRecordFilter), "RecordFile.kqb");
     if (!chosen || chosen->empty()) {
         showRecordPage();
         return;
@@ -419,7 +408,7 @@ void TForm1::NewRecordFile()
     std::string failure;
     try {
         Writer.WriteFirstBlock();
-    } catch (const RecordFileError& e) {
+    } catch (const RecordFileError &e) {
         failure = e.what();
     }
     r.Active = -1;
@@ -430,22 +419,20 @@ void TForm1::NewRecordFile()
     showRecordPage();
 }
 
-void TForm1::OpenRecord()
-{
-    if (const auto chosen = dialogs_.openFile("Open", files::DialogFilter(kRecordFilter)); chosen && !chosen->empty()) {
+void TForm1::OpenRecord() {
+    if (const auto chosen = dialogs_.openFile("Open", files::DialogFilter(kRecordFilter));
+        chosen && !chosen->empty()) {
         LoadRecordFile(*chosen);
         return;
     }
-    if (OpenChartChanged)
-        OpenChartChanged();
+    OpenChart.Draw();
     PageControl1.setActivePage(kOpenPage);
     RecordToolbar.setVisible(false);
     OpenToolbar.setVisible(true);
 }
 
-void TForm1::ShowOpenStatus()
-{
-    const auto& o = state.OpenControl;
+void TForm1::ShowOpenStatus() {
+    const auto &o = state.OpenControl;
     const double y2000 = toolkit::EncodeDateTime(2000, 1, 1, 0, 0, 0);
     const double first = o.Times.size() > 0 ? o.Times[0] : 0;
     StatusBar1.setPanelText(2, first >= y2000 ? "Start: " + DateTimeText(first) : "Start: 0");
@@ -453,9 +440,8 @@ void TForm1::ShowOpenStatus()
     StatusBar1.setPanelText(3, last >= y2000 ? "End: " + DateTimeText(last) : "End: 0");
 }
 
-void TForm1::LoadRecordFile(const std::string& path)
-{
-    auto& o = state.OpenControl;
+void TForm1::LoadRecordFile(const std::string &path) {
+    auto &o = state.OpenControl;
     const recorder::OpenResult result = ReadRecordFile(path, o);
     for (int k = 0; k < kChannels; ++k)
         OpenNames[k].setCaption(o.PlaceName[k]);
@@ -465,22 +451,24 @@ void TForm1::LoadRecordFile(const std::string& path)
                              " blocks; only the first " + std::to_string(result.blocksRead) + " (" +
                              std::to_string(result.blocksRead * kBlockSamples) +
                              " samples) can be shown.  ");
-    if (OpenChartChanged)
-        OpenChartChanged();
+    OpenChart.Draw();
     PageControl1.setActivePage(kOpenPage);
     RecordToolbar.setVisible(false);
     OpenToolbar.setVisible(true);
 }
 
-void TForm1::CommandLineOpen(const std::string& parameter)
-{
+void TForm1::CommandLineOpen(const std::string &parameter) {
     const std::string name = files::CommandLineFileName(parameter);
     if (files::RecorderBlockExtension().Matches(name))
         LoadRecordFile(name);
 }
 
-void TForm1::PageControl1Change()
-{
+void TForm1::LayoutCharts(int groupWidth, int groupHeight) {
+    RecordChart.Layout(groupWidth, groupHeight, PenDataDir);
+    OpenChart.Layout(groupWidth, groupHeight, PenDataDir);
+}
+
+void TForm1::PageControl1Change() {
     const int page = PageControl1.activePage();
     if (page == kOpenPage) {
         RecordToolbar.setVisible(false);

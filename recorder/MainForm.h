@@ -7,6 +7,7 @@
 
 #include "recorder/RecordFile.h"
 #include "recorder/Records.h"
+#include "recorder/chart/ChartControl.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Timer.h"
@@ -39,10 +40,10 @@ struct LinkStatistics {
 // the Panel page, the recording and the record file commands.
 class TForm1 {
 public:
-    TForm1(RecorderState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
+    TForm1(RecorderState &state, toolkit::EventLoop &loop, toolkit::Dialogs &dialogs,
            serial::TComm::DeviceFactory devices = {});
 
-    RecorderState& state;
+    RecorderState &state;
     serial::TComm Comm1;
     toolkit::Timer SentTimer;
     toolkit::Timer ReSentTimer;
@@ -68,17 +69,16 @@ public:
     std::array<toolkit::Label, kChannels> RecordNames;
     std::array<toolkit::Label, kChannels> OpenNames;
 
-    // The Record chart's display step and grid phase.
-    int DisplayStep = 1;
-    int GridPhase = 0;
+    // The Record page's chart (the live recording) and the Open Record page's (the file).
+    TChart RecordChart;
+    TChart OpenChart;
+    // The folder holding PenData, the charts' pen images.
+    std::string PenDataDir;
 
     // Set by the program: the settings window's mode item (0 Single Slave Mode,
     // 1 Bus Mode) and its texts for New.
     std::function<int()> ModeOf;
     std::function<ChannelTexts()> TextsForNew;
-    // Redraw requests of the Record and Open charts.
-    std::function<void()> RecordChartChanged;
-    std::function<void()> OpenChartChanged;
     // Told after every sample is stored (the headless command counts them).
     std::function<void()> SampleTaken;
 
@@ -91,7 +91,7 @@ public:
     // Sends a function-3 read; false (nothing sent) when the port is closed.
     bool ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count);
     // Reads and checks the waiting reply of channel `index`; true when accepted.
-    bool ParseReply(int index, const std::string& unit);
+    bool ParseReply(int index, const std::string &unit);
     void Comm1ReceiveData();
     void SentTimerTimer();
     void ReSentTimerTimer();
@@ -105,10 +105,12 @@ public:
     void NewRecordFile();
     void OpenRecord();
     // Loads a record file into OpenControl and shows it (Open and the command line).
-    void LoadRecordFile(const std::string& path);
+    void LoadRecordFile(const std::string &path);
     // The command-line open: the text after the program's path.
-    void CommandLineOpen(const std::string& parameter);
+    void CommandLineOpen(const std::string &parameter);
     void PageControl1Change();
+    // The layout pass of both charts, for their group boxes' sizes.
+    void LayoutCharts(int groupWidth, int groupHeight);
     // Closing the window: a running recording is stopped and saved.
     void FormClose();
 
@@ -122,18 +124,18 @@ public:
     bool BusMode() const;
     // The value channel k shows and records now.
     float ChannelValue(int k) const;
-    toolkit::EventLoop& loop() { return loop_; }
-    toolkit::Dialogs& dialogs() { return dialogs_; }
+    toolkit::EventLoop &loop() { return loop_; }
+    toolkit::Dialogs &dialogs() { return dialogs_; }
 
 private:
     void EndRun();
     void SendCurrent();
-    void ShowPanelValue(int k, float value, const std::string& unit);
+    void ShowPanelValue(int k, float value, const std::string &unit);
     void ShowOpenStatus();
     void EndRecording();
 
-    toolkit::EventLoop& loop_;
-    toolkit::Dialogs& dialogs_;
+    toolkit::EventLoop &loop_;
+    toolkit::Dialogs &dialogs_;
     std::uint8_t lastSlave_ = 0;
     std::uint16_t lastCount_ = 0;
     std::vector<std::uint8_t> reply_;
@@ -146,7 +148,8 @@ inline constexpr char kNeedContinuous[] =
 inline constexpr char kNeedFile[] = "    New record file please!   ";
 inline constexpr char kCapacityReached[] =
     "    Data recorded over the maximum limit, create a new file and start again.    ";
-inline constexpr char kSamplingStopped[] = "   You have to stop the continuous sampling, record stop!   ";
+inline constexpr char kSamplingStopped[] =
+    "   You have to stop the continuous sampling, record stop!   ";
 inline constexpr char kOverwrite[] = "  File already exists, overwrite?  ";
 
 // The date-time text of the status panels ("2026-01-01 12:00:00").

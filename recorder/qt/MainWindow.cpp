@@ -109,8 +109,8 @@ MainWindow::MainWindow(TForm1& form, TRecSetForm& recSet, TCommForm& comm)
     }
     BuildStatusBar();
 
-    form.RecordChartChanged = [this] { RefreshRecordInfo(); };
-    form.OpenChartChanged = [this] { RefreshRecordInfo(); };
+    form.RecordChart.ChartBox.addObserver([this] { RefreshRecordInfo(); });
+    form.OpenChart.ChartBox.addObserver([this] { RefreshRecordInfo(); });
     RefreshRecordInfo();
 }
 
