@@ -1,8 +1,8 @@
 #include "recorder/MainForm.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 
 #include "files/Extension.h"
@@ -24,7 +24,8 @@ constexpr int kRetrySaturation = 999;
 constexpr int kLinkPanel = 4;
 constexpr char kRecordFilter[] = "Vexlo Record File(.kqb)|*.kqb";
 
-const char *ExceptionName(int code) {
+const char* ExceptionName(int code)
+{
     switch (code) {
     case 1:
         return "illegal function";
@@ -45,21 +46,20 @@ const char *ExceptionName(int code) {
 
 } // namespace
 
-TForm1::TForm1(RecorderState &s, toolkit::EventLoop &loop, toolkit::Dialogs &dialogs,
+TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                serial::TComm::DeviceFactory devices)
     : state(s), Comm1(loop, dialogs, std::move(devices)), SentTimer(loop, 50),
       ReSentTimer(loop, 1000), RecordTimer(loop, 2000), TimerSave(loop, 60000),
-      GridTimer(loop, 2000),
-      RecordChart(ChartKind::Record, state.RecordControl, RecordNames, StatusBar1, loop),
-      OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), loop_(loop),
-      dialogs_(dialogs) {
+      GridTimer(loop, 2000), RecordChart(ChartKind::Record, state.RecordControl, RecordNames, StatusBar1, loop),
+      OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), loop_(loop), dialogs_(dialogs)
+{
     Window.setCaption("TQX4870 PLUS ModBus Applications ");
     Comm1.SetCommPort(serial::TComPortNumber::pnCOM2);
     Comm1.SetBaudRate(serial::TBaudRate::br9600);
     Comm1.SetInputLen(0);
     Comm1.SetRThreshold(1);
     Comm1.SetAfterTrigger(true);
-    Comm1.OnReceiveData = [this](serial::TComm &) { Comm1ReceiveData(); };
+    Comm1.OnReceiveData = [this](serial::TComm&) { Comm1ReceiveData(); };
 
     SentTimer.OnTimer = [this] { SentTimerTimer(); };
     ReSentTimer.OnTimer = [this] { ReSentTimerTimer(); };
@@ -89,18 +89,20 @@ TForm1::TForm1(RecorderState &s, toolkit::EventLoop &loop, toolkit::Dialogs &dia
     };
     RecordChart.StatsUnit = [this](int c) { return state.comData.UnitName[c]; };
     // Both charts read the same pen images: one of them tells when some are missing.
-    RecordChart.PenImagesMissing = [this](const std::string &text) { dialogs_.information(text); };
+    RecordChart.PenImagesMissing = [this](const std::string& text) { dialogs_.information(text); };
     for (int k = 0; k < kChannels; ++k)
-        for (auto *labels : {&PanelNames, &PanelValues, &RecordNames, &OpenNames})
+        for (auto* labels : {&PanelNames, &PanelValues, &RecordNames, &OpenNames})
             (*labels)[k].setCaption("");
 }
 
-bool TForm1::BusMode() const {
+bool TForm1::BusMode() const
+{
     return !ModeOf || ModeOf() != kSingleSlaveMode;
 }
 
-float TForm1::ChannelValue(int k) const {
-    const auto &c = state.comData;
+float TForm1::ChannelValue(int k) const
+{
+    const auto& c = state.comData;
     if (BusMode())
         return c.Data[k];
     // A parameter past the 64 values of the block has no value in it.
@@ -110,7 +112,8 @@ float TForm1::ChannelValue(int k) const {
 
 // --- Link -------------------------------------------------------------------------------
 
-bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count) {
+bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count)
+{
     if (!Comm1.PortOpen())
         return false;
     std::uint8_t frame[8] = {slave,
@@ -129,18 +132,19 @@ bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::u
     return true;
 }
 
-void TForm1::SendCurrent() {
-    const auto &c = state.comData;
+void TForm1::SendCurrent()
+{
+    const auto& c = state.comData;
     if (BusMode())
-        ReadInstrumentCommand(c.SlaveAddress[c.Index], kFirstRegister + c.RegisterOffset[c.Index],
-                              2);
+        ReadInstrumentCommand(c.SlaveAddress[c.Index], kFirstRegister + c.RegisterOffset[c.Index], 2);
     else
         ReadInstrumentCommand(c.SlaveAddress[0], kFirstRegister, kBlockRegisters);
 }
 
-void TForm1::SentTimerTimer() {
+void TForm1::SentTimerTimer()
+{
     SentTimer.setEnabled(false);
-    const auto &c = state.comData;
+    const auto& c = state.comData;
     SendCurrent();
     if (!BusMode())
         ProgressBar1.setPosition(0);
@@ -148,7 +152,8 @@ void TForm1::SentTimerTimer() {
     StatusBar1.setPanelText(0, "Requesting: Slave " + std::to_string(slave));
 }
 
-bool TForm1::ParseReply(int index, const std::string &unit) {
+bool TForm1::ParseReply(int index, const std::string& unit)
+{
     const int last = Comm1.ReadInputByte(reply_);
     const std::size_t n = static_cast<std::size_t>(last + 1);
     if (n < 5 || !protocol::FrameCrcMatches(reply_.data(), n)) {
@@ -159,8 +164,7 @@ bool TForm1::ParseReply(int index, const std::string &unit) {
     if (slave == lastSlave_ && function == (3 | 0x80) && n == 5) {
         ++Statistics.exceptions;
         StatusBar1.setPanelText(kLinkPanel, "Slave " + std::to_string(slave) + ": exception " +
-                                                std::to_string(reply_[2]) + " (" +
-                                                ExceptionName(reply_[2]) + ")");
+                                       std::to_string(reply_[2]) + " (" + ExceptionName(reply_[2]) + ")");
         return false;
     }
     // The reply must answer the request: same slave, function 3 and the data bytes
@@ -171,7 +175,7 @@ bool TForm1::ParseReply(int index, const std::string &unit) {
         ++Statistics.malformed;
         return false;
     }
-    auto &c = state.comData;
+    auto& c = state.comData;
     if (BusMode()) {
         float value;
         std::memcpy(&value, &reply_[3], 4);
@@ -189,22 +193,25 @@ bool TForm1::ParseReply(int index, const std::string &unit) {
     return true;
 }
 
-void TForm1::ShowPanelValue(int k, float value, const std::string &unit) {
+void TForm1::ShowPanelValue(int k, float value, const std::string& unit)
+{
     recorder::ShowPanelValue(PanelValues[k], unit, 6, value);
 }
 
-void TForm1::EndRun() {
+void TForm1::EndRun()
+{
     state.SampleMode = kStopped;
     SeSkinSpeedButton5.setEnabled(true);
     SeSkinSpeedButton6.setEnabled(true);
 }
 
-void TForm1::Comm1ReceiveData() {
+void TForm1::Comm1ReceiveData()
+{
     ReSentTimer.setEnabled(false);
     state.RetryCount = 0;
     if (Comm1.DataCount2() < 3)
         return;
-    auto &c = state.comData;
+    auto& c = state.comData;
     if (!ParseReply(c.Index, c.UnitName[c.Index])) {
         SentTimer.setEnabled(true);
         ReSentTimer.setEnabled(true);
@@ -240,7 +247,8 @@ void TForm1::Comm1ReceiveData() {
     ReSentTimer.setEnabled(true);
 }
 
-void TForm1::ReSentTimerTimer() {
+void TForm1::ReSentTimerTimer()
+{
     state.RetryCount = std::min(state.RetryCount + 1, kRetrySaturation);
     if (state.RetryCount > kRetryLimit && RecordTimer.enabled()) {
         SeSkinSpeedButton9.click();
@@ -254,7 +262,8 @@ void TForm1::ReSentTimerTimer() {
 
 // --- Sampling and recording commands ----------------------------------------------------
 
-void TForm1::SingleSampling() {
+void TForm1::SingleSampling()
+{
     state.SampleMode = kSingle;
     state.comData.Index = 0;
     ProgressBar1.setPosition(0);
@@ -265,16 +274,19 @@ void TForm1::SingleSampling() {
     state.RetryCount = 0;
 }
 
-void TForm1::ContinuousSampling() {
+void TForm1::ContinuousSampling()
+{
     SingleSampling();
     state.SampleMode = kContinuous;
 }
 
-void TForm1::StopSampling() {
+void TForm1::StopSampling()
+{
     EndRun();
 }
 
-void TForm1::StartRecording() {
+void TForm1::StartRecording()
+{
     SeSkinSpeedButton6.click();
     if (state.SampleMode != kContinuous) {
         dialogs_.information(kNeedContinuous);
@@ -287,20 +299,21 @@ void TForm1::StartRecording() {
     RecordTimer.setEnabled(true);
     GridTimer.setEnabled(true);
     TimerSave.setEnabled(true);
-    for (auto *b :
-         {&SeSkinSpeedButton5, &SeSkinSpeedButton6, &SeSkinSpeedButton7, &SeSkinSpeedButton8})
+    for (auto* b : {&SeSkinSpeedButton5, &SeSkinSpeedButton6, &SeSkinSpeedButton7, &SeSkinSpeedButton8})
         b->setEnabled(false);
     SeSkinSpeedButton9.setEnabled(true);
     RecordChart.ResetForRecording();
 }
 
-void TForm1::EndRecording() {
+void TForm1::EndRecording()
+{
     // The samples since the last save tick are written too, and the file flushed.
     if (SaveRecording())
         Writer.Sync();
 }
 
-void TForm1::StopRecording() {
+void TForm1::StopRecording()
+{
     const bool wasRecording = RecordTimer.enabled() || TimerSave.enabled();
     RecordTimer.setEnabled(false);
     TimerSave.setEnabled(false);
@@ -312,8 +325,9 @@ void TForm1::StopRecording() {
         EndRecording();
 }
 
-void TForm1::RecordTimerTimer() {
-    auto &r = state.RecordControl;
+void TForm1::RecordTimerTimer()
+{
+    auto& r = state.RecordControl;
     if (state.SampleMode == kContinuous) {
         const auto i = static_cast<std::size_t>(r.Count);
         for (int k = 0; k < kChannels; ++k)
@@ -340,28 +354,32 @@ void TForm1::RecordTimerTimer() {
     RecordChart.Draw();
 }
 
-bool TForm1::SaveRecording() {
-    auto &r = state.RecordControl;
+bool TForm1::SaveRecording()
+{
+    auto& r = state.RecordControl;
     if (r.Active == 0 || !Writer.attached())
         return false;
     try {
         Writer.Save(r, r.Count);
         return true;
-    } catch (const RecordFileError &e) {
+    } catch (const RecordFileError& e) {
         dialogs_.error(e.what());
         return false;
     }
 }
 
-void TForm1::TimerSaveTimer() {
+void TForm1::TimerSaveTimer()
+{
     SaveRecording();
 }
 
-void TForm1::GridTimerTimer() {
+void TForm1::GridTimerTimer()
+{
     RecordChart.State.GridPhase = (RecordChart.State.GridPhase + 1) % 20;
 }
 
-void TForm1::FormClose() {
+void TForm1::FormClose()
+{
     if (RecordTimer.enabled() || TimerSave.enabled()) {
         RecordTimer.setEnabled(false);
         TimerSave.setEnabled(false);
@@ -374,8 +392,9 @@ void TForm1::FormClose() {
 
 // --- Record files -----------------------------------------------------------------------
 
-void TForm1::NewRecordFile() {
-    auto &r = state.RecordControl;
+void TForm1::NewRecordFile()
+{
+    auto& r = state.RecordControl;
     auto showRecordPage = [this] {
         PageControl1.setActivePage(kRecordPage);
         RecordToolbar.setVisible(true);
@@ -383,8 +402,7 @@ void TForm1::NewRecordFile() {
     };
     // The recording is restarted only once a new file is chosen: cancelling the dialog
     // (or the overwrite question) leaves a running recording and its file as they are.
-    const auto chosen =
-        dialogs_.saveFile("New Record", files::DialogFilter(kRecordFilter), "RecordFile.kqb");
+    const auto chosen = dialogs_.saveFile("New Record", files::DialogFilter(kRecordFilter), "RecordFile.kqb");
     if (!chosen || chosen->empty()) {
         showRecordPage();
         return;
@@ -408,7 +426,7 @@ void TForm1::NewRecordFile() {
     std::string failure;
     try {
         Writer.WriteFirstBlock();
-    } catch (const RecordFileError &e) {
+    } catch (const RecordFileError& e) {
         failure = e.what();
     }
     r.Active = -1;
@@ -419,9 +437,9 @@ void TForm1::NewRecordFile() {
     showRecordPage();
 }
 
-void TForm1::OpenRecord() {
-    if (const auto chosen = dialogs_.openFile("Open", files::DialogFilter(kRecordFilter));
-        chosen && !chosen->empty()) {
+void TForm1::OpenRecord()
+{
+    if (const auto chosen = dialogs_.openFile("Open", files::DialogFilter(kRecordFilter)); chosen && !chosen->empty()) {
         LoadRecordFile(*chosen);
         return;
     }
@@ -431,8 +449,9 @@ void TForm1::OpenRecord() {
     OpenToolbar.setVisible(true);
 }
 
-void TForm1::ShowOpenStatus() {
-    const auto &o = state.OpenControl;
+void TForm1::ShowOpenStatus()
+{
+    const auto& o = state.OpenControl;
     const double y2000 = toolkit::EncodeDateTime(2000, 1, 1, 0, 0, 0);
     const double first = o.Times.size() > 0 ? o.Times[0] : 0;
     StatusBar1.setPanelText(2, first >= y2000 ? "Start: " + DateTimeText(first) : "Start: 0");
@@ -440,8 +459,9 @@ void TForm1::ShowOpenStatus() {
     StatusBar1.setPanelText(3, last >= y2000 ? "End: " + DateTimeText(last) : "End: 0");
 }
 
-void TForm1::LoadRecordFile(const std::string &path) {
-    auto &o = state.OpenControl;
+void TForm1::LoadRecordFile(const std::string& path)
+{
+    auto& o = state.OpenControl;
     const recorder::OpenResult result = ReadRecordFile(path, o);
     for (int k = 0; k < kChannels; ++k)
         OpenNames[k].setCaption(o.PlaceName[k]);
@@ -457,18 +477,21 @@ void TForm1::LoadRecordFile(const std::string &path) {
     OpenToolbar.setVisible(true);
 }
 
-void TForm1::CommandLineOpen(const std::string &parameter) {
+void TForm1::CommandLineOpen(const std::string& parameter)
+{
     const std::string name = files::CommandLineFileName(parameter);
     if (files::RecorderBlockExtension().Matches(name))
         LoadRecordFile(name);
 }
 
-void TForm1::LayoutCharts(int groupWidth, int groupHeight) {
+void TForm1::LayoutCharts(int groupWidth, int groupHeight)
+{
     RecordChart.Layout(groupWidth, groupHeight, PenDataDir);
     OpenChart.Layout(groupWidth, groupHeight, PenDataDir);
 }
 
-void TForm1::PageControl1Change() {
+void TForm1::PageControl1Change()
+{
     const int page = PageControl1.activePage();
     if (page == kOpenPage) {
         RecordToolbar.setVisible(false);

@@ -40,10 +40,10 @@ struct LinkStatistics {
 // the Panel page, the recording and the record file commands.
 class TForm1 {
 public:
-    TForm1(RecorderState &state, toolkit::EventLoop &loop, toolkit::Dialogs &dialogs,
+    TForm1(RecorderState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
            serial::TComm::DeviceFactory devices = {});
 
-    RecorderState &state;
+    RecorderState& state;
     serial::TComm Comm1;
     toolkit::Timer SentTimer;
     toolkit::Timer ReSentTimer;
@@ -91,7 +91,7 @@ public:
     // Sends a function-3 read; false (nothing sent) when the port is closed.
     bool ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count);
     // Reads and checks the waiting reply of channel `index`; true when accepted.
-    bool ParseReply(int index, const std::string &unit);
+    bool ParseReply(int index, const std::string& unit);
     void Comm1ReceiveData();
     void SentTimerTimer();
     void ReSentTimerTimer();
@@ -105,9 +105,9 @@ public:
     void NewRecordFile();
     void OpenRecord();
     // Loads a record file into OpenControl and shows it (Open and the command line).
-    void LoadRecordFile(const std::string &path);
+    void LoadRecordFile(const std::string& path);
     // The command-line open: the text after the program's path.
-    void CommandLineOpen(const std::string &parameter);
+    void CommandLineOpen(const std::string& parameter);
     void PageControl1Change();
     // The layout pass of both charts, for their group boxes' sizes.
     void LayoutCharts(int groupWidth, int groupHeight);
@@ -124,18 +124,18 @@ public:
     bool BusMode() const;
     // The value channel k shows and records now.
     float ChannelValue(int k) const;
-    toolkit::EventLoop &loop() { return loop_; }
-    toolkit::Dialogs &dialogs() { return dialogs_; }
+    toolkit::EventLoop& loop() { return loop_; }
+    toolkit::Dialogs& dialogs() { return dialogs_; }
 
 private:
     void EndRun();
     void SendCurrent();
-    void ShowPanelValue(int k, float value, const std::string &unit);
+    void ShowPanelValue(int k, float value, const std::string& unit);
     void ShowOpenStatus();
     void EndRecording();
 
-    toolkit::EventLoop &loop_;
-    toolkit::Dialogs &dialogs_;
+    toolkit::EventLoop& loop_;
+    toolkit::Dialogs& dialogs_;
     std::uint8_t lastSlave_ = 0;
     std::uint16_t lastCount_ = 0;
     std::vector<std::uint8_t> reply_;
@@ -148,8 +148,7 @@ inline constexpr char kNeedContinuous[] =
 inline constexpr char kNeedFile[] = "    New record file please!   ";
 inline constexpr char kCapacityReached[] =
     "    Data recorded over the maximum limit, create a new file and start again.    ";
-inline constexpr char kSamplingStopped[] =
-    "   You have to stop the continuous sampling, record stop!   ";
+inline constexpr char kSamplingStopped[] = "   You have to stop the continuous sampling, record stop!   ";
 inline constexpr char kOverwrite[] = "  File already exists, overwrite?  ";
 
 // The date-time text of the status panels ("2026-01-01 12:00:00").

@@ -5,15 +5,15 @@
 
 namespace recorder {
 
-RecorderApp::RecorderApp(const RecorderEnvironment &env)
+RecorderApp::RecorderApp(const RecorderEnvironment& env)
     : ini(env.settingsFile, env.settingsDefaults), form(state, env.loop, env.dialogs, env.devices),
       commForm(form.Comm1, form.StatusBar1, ini, env.dialogs, ports),
       recSetForm(state.comData,
                  RecSetTargets{form.RecordTimer, form.GridTimer, form.TimerSave, form.ProgressBar1,
-                               form.PanelNames, form.PanelValues, form.RecordNames,
-                               form.RecordChart.State.DisplayStep},
+                               form.PanelNames, form.PanelValues, form.RecordNames, form.RecordChart.State.DisplayStep},
                  ini, env.dialogs, env.dataDir),
-      capacity_(env.capacity) {
+      capacity_(env.capacity)
+{
     ports.AddOverridesFromEnvironment();
     ports.AddOverridesFromRegistry(serial::PortRegistryDirectory());
     form.ModeOf = [this] { return recSetForm.Mode(); };
@@ -23,25 +23,27 @@ RecorderApp::RecorderApp(const RecorderEnvironment &env)
     form.RecordChart.CursorUnit = [this](int c) { return recSetForm.UnitEdit[c].text(); };
 }
 
-bool RecorderApp::Start(bool searchPorts) {
+bool RecorderApp::Start(bool searchPorts)
+{
     InitializeRecorder(state, capacity_);
     if (searchPorts) {
         try {
             commForm.Search();
-        } catch (const serial::ECommError &e) {
+        } catch (const serial::ECommError& e) {
             form.dialogs().error(e.what());
         }
     }
     try {
         recSetForm.FormCreate();
-    } catch (const settings::EConvertError &e) {
+    } catch (const settings::EConvertError& e) {
         form.dialogs().error(e.what());
         return false;
     }
     return true;
 }
 
-ChannelTexts RecorderApp::CurrentTexts() const {
+ChannelTexts RecorderApp::CurrentTexts() const
+{
     ChannelTexts t;
     for (int k = 0; k < kChannels; ++k) {
         t.placeNames[k] = recSetForm.PlaceEdit[k].text();

@@ -12,7 +12,7 @@ namespace recorder {
 
 namespace {
 
-constexpr const char *kUsage =
+constexpr const char* kUsage =
     "usage: modbus-recorder render FILE.kqb --out FILE.png [--size WxH] [--step N] [--offset N]\n"
     "                              [--range 0|1|2] [--stats]\n"
     "Draws the Open Record page's chart of a record file into a PNG picture, without opening\n"
@@ -32,7 +32,8 @@ constexpr int kMinSide = 200;
 constexpr int kMaxSide = 8000;
 constexpr int kPenStrip = 25;
 
-std::optional<int> WholeNumber(std::string_view text) {
+std::optional<int> WholeNumber(std::string_view text)
+{
     int v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size())
@@ -48,11 +49,11 @@ struct RenderOptions {
     ChartStateType state;
 };
 
-bool ParseArguments(const std::vector<std::string> &args, RenderOptions &o, std::string &problem) {
+bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std::string& problem)
+{
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        const bool takesValue =
-            a == "--out" || a == "--size" || a == "--step" || a == "--offset" || a == "--range";
+        const std::string& a = args[i];
+        const bool takesValue = a == "--out" || a == "--size" || a == "--step" || a == "--offset" || a == "--range";
         if (takesValue && i + 1 >= args.size()) {
             problem = a + " needs a value";
             return false;
@@ -60,15 +61,13 @@ bool ParseArguments(const std::vector<std::string> &args, RenderOptions &o, std:
         if (a == "--out") {
             o.out = args[++i];
         } else if (a == "--size") {
-            const std::string &v = args[++i];
+            const std::string& v = args[++i];
             const auto x = v.find_first_of("xX");
-            const auto w = x == std::string::npos ? std::nullopt
-                                                  : WholeNumber(std::string_view(v).substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt
-                                                  : WholeNumber(std::string_view(v).substr(x + 1));
+            const auto w = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(x + 1));
             if (!w || !h || *w < kMinSide || *h < kMinSide || *w > kMaxSide || *h > kMaxSide) {
-                problem = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinSide) +
-                          " to " + std::to_string(kMaxSide) + ", not \"" + v + "\"";
+                problem = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinSide) + " to " +
+                          std::to_string(kMaxSide) + ", not \"" + v + "\"";
                 return false;
             }
             o.width = *w;
@@ -76,16 +75,16 @@ bool ParseArguments(const std::vector<std::string> &args, RenderOptions &o, std:
         } else if (a == "--step") {
             const auto n = WholeNumber(args[++i]);
             if (!n || *n < 1 || *n > kCapacity) {
-                problem = "--step needs samples per pixel from 1 to " + std::to_string(kCapacity) +
-                          ", not \"" + args[i] + "\"";
+                problem = "--step needs samples per pixel from 1 to " + std::to_string(kCapacity) + ", not \"" +
+                          args[i] + "\"";
                 return false;
             }
             o.state.DisplayStep = *n;
         } else if (a == "--offset") {
             const auto n = WholeNumber(args[++i]);
             if (!n || *n < 0 || *n > kCapacity) {
-                problem = "--offset needs a sample count from 0 to " + std::to_string(kCapacity) +
-                          ", not \"" + args[i] + "\"";
+                problem = "--offset needs a sample count from 0 to " + std::to_string(kCapacity) + ", not \"" +
+                          args[i] + "\"";
                 return false;
             }
             o.state.ScrollOffset = *n;
@@ -119,18 +118,17 @@ bool ParseArguments(const std::vector<std::string> &args, RenderOptions &o, std:
 
 } // namespace
 
-std::unique_ptr<canvas::Canvas> RenderOpenChart(const RecordControlType &recording,
-                                                const ChartStateType &state, int width, int height,
-                                                const RenderBackend &backend,
-                                                toolkit::StatusBar *status) {
+std::unique_ptr<canvas::Canvas> RenderOpenChart(const RecordControlType& recording, const ChartStateType& state,
+                                                int width, int height, const RenderBackend& backend,
+                                                toolkit::StatusBar* status)
+{
     const int right = state.StatsShown ? 250 : 50;
     const int W = std::max(1, width - kPenStrip - right);
     auto main = backend.makeSurface(W, height);
     auto scale = backend.makeSurface(right, height);
-    const std::array<std::string, kChannels> &units = recording.UnitName;
-    const ChartDrawResult drawn =
-        DrawChart(ChartKind::Open, state, recording, units,
-                  ChartSurfaces{*main, W, height, *scale, right, height}, status);
+    const std::array<std::string, kChannels>& units = recording.UnitName;
+    const ChartDrawResult drawn = DrawChart(ChartKind::Open, state, recording, units,
+                                            ChartSurfaces{*main, W, height, *scale, right, height}, status);
 
     auto picture = backend.makeSurface(width, height);
     picture->setBrushColor(0xFFFFFF);
@@ -143,8 +141,9 @@ std::unique_ptr<canvas::Canvas> RenderOpenChart(const RecordControlType &recordi
     return picture;
 }
 
-int RunRenderCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
-                     const RenderBackend &backend) {
+int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const RenderBackend& backend)
+{
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << kUsage;
         return 0;
@@ -157,13 +156,13 @@ int RunRenderCommand(const std::vector<std::string> &args, std::ostream &out, st
     }
     RecorderState state;
     InitializeRecorder(state);
-    RecordControlType &recording = state.OpenControl;
+    RecordControlType& recording = state.OpenControl;
     try {
         const OpenResult read = ReadRecordFile(o.file, recording);
         if (read.truncated())
-            err << "modbus-recorder render: the file holds " << read.blocksInFile
-                << " blocks; only the first " << read.blocksRead << " are drawn\n";
-    } catch (const RecordFileError &e) {
+            err << "modbus-recorder render: the file holds " << read.blocksInFile << " blocks; only the first "
+                << read.blocksRead << " are drawn\n";
+    } catch (const RecordFileError& e) {
         err << "modbus-recorder render: " << e.what() << "\n";
         return 1;
     }

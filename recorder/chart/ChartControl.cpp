@@ -10,20 +10,18 @@ namespace recorder {
 
 namespace {
 
-const char *NameOf(ChartKind kind, const char *record, const char *open) {
+const char* NameOf(ChartKind kind, const char* record, const char* open)
+{
     return kind == ChartKind::Record ? record : open;
 }
 
-const char *const kRangeTexts[] = {"Range:Positive", "Range:Positive and negative",
-                                   "Range:Negative"};
+const char* const kRangeTexts[] = {"Range:Positive", "Range:Positive and negative", "Range:Negative"};
 
 } // namespace
 
-TChart::TChart(ChartKind k, RecordControlType &recording,
-               std::array<toolkit::Label, kChannels> &names, toolkit::StatusBar &status,
-               toolkit::EventLoop &loop)
-    : kind(k), ChartBox(NameOf(k, "RecPaintBox", "OpenPaintBox")),
-      RightBox(NameOf(k, "Pic5", "PaintBox2")),
+TChart::TChart(ChartKind k, RecordControlType& recording, std::array<toolkit::Label, kChannels>& names,
+               toolkit::StatusBar& status, toolkit::EventLoop& loop)
+    : kind(k), ChartBox(NameOf(k, "RecPaintBox", "OpenPaintBox")), RightBox(NameOf(k, "Pic5", "PaintBox2")),
       ScrollBar(NameOf(k, "SeSkinScrollBar1", "SeSkinScrollBar2")),
       RangeButton(NameOf(k, "SeSkinButton19", "SeSkinButton74")),
       Newer(NameOf(k, "SeSkinSpeedButton10", "SeSkinSpeedButton13")),
@@ -31,8 +29,9 @@ TChart::TChart(ChartKind k, RecordControlType &recording,
       StepUp(NameOf(k, "SeSkinSpeedButton4", "SeSkinSpeedButton16")),
       StepDown(NameOf(k, "SeSkinSpeedButton12", "SeSkinSpeedButton15")), Names(names),
       DateLabel(NameOf(k, "RecordDateLabel", "OpenDateLabel")),
-      TimeLabel(NameOf(k, "RecordTimeLabel", "OpenTimeLabel")), ScrollTimer(loop, 100),
-      ZoomInTimer(loop, 25), ZoomOutTimer(loop, 25), recording_(recording), status_(status) {
+      TimeLabel(NameOf(k, "RecordTimeLabel", "OpenTimeLabel")), ScrollTimer(loop, 100), ZoomInTimer(loop, 25),
+      ZoomOutTimer(loop, 25), recording_(recording), status_(status)
+{
     ScrollBar.setRange(0, kScrollRange);
     ScrollBar.OnChange = [this] { ScrollBarChange(); };
     ScrollTimer.OnTimer = [this] { ScrollTimerTimer(); };
@@ -51,7 +50,7 @@ TChart::TChart(ChartKind k, RecordControlType &recording,
     RightBox.OnMouseUp = [this](toolkit::MouseButton, int, int, int) { ToggleStatistics(); };
     StripGroup.OnMouseMove = [this](int, int, int) { StripGroupMouseMove(); };
     for (int c = 0; c < kChannels; ++c) {
-        ChartStrip &s = Strips[c];
+        ChartStrip& s = Strips[c];
         s.Channel.setCaption(std::string(kChannelNames[c]) + ":");
         s.ShowHide.setCaption("Hide");
         s.ShowHide.setHint("Show or hide the trace");
@@ -65,7 +64,7 @@ TChart::TChart(ChartKind k, RecordControlType &recording,
         s.Area.OnMouseMove = [this, c](int, int, int) { StripMouseMove(c); };
         s.Area.OnMouseEnter = [this, c] { StripMouseMove(c); };
         s.Area.OnMouseLeave = [this] { StripGroupMouseMove(); };
-        for (auto *b : {&s.ShowHide, &s.ScaleUp, &s.ScaleDown})
+        for (auto* b : {&s.ShowHide, &s.ScaleUp, &s.ScaleDown})
             b->setVisible(false);
         Pens[c].setSize(kPenImageWidth, kPenImageHeight);
     }
@@ -75,22 +74,26 @@ TChart::TChart(ChartKind k, RecordControlType &recording,
 
 // --- Surfaces and drawing ---------------------------------------------------------------
 
-void TChart::CreateSurfaces(int screenWidth, int screenHeight, SurfaceFactory factory) {
+void TChart::CreateSurfaces(int screenWidth, int screenHeight, SurfaceFactory factory)
+{
     main_ = factory(kMainWidth, kMainHeight);
     scale_ = factory(std::max(screenWidth, kWide), std::max(screenHeight, 1));
 }
 
-void TChart::PaintChart(canvas::Canvas &target) const {
+void TChart::PaintChart(canvas::Canvas& target) const
+{
     if (main_)
         main_->CopyTo(target);
 }
 
-void TChart::PaintRight(canvas::Canvas &target) const {
+void TChart::PaintRight(canvas::Canvas& target) const
+{
     if (scale_)
         scale_->CopyTo(target);
 }
 
-void TChart::Draw() {
+void TChart::Draw()
+{
     if (!main_)
         return;
     const int W = std::clamp(ChartBox.width(), 0, main_->width());
@@ -100,8 +103,7 @@ void TChart::Draw() {
     std::array<std::string, kChannels> units;
     for (int c = 0; c < kChannels; ++c)
         units[c] = StatsUnit ? StatsUnit(c) : recording_.UnitName[c];
-    last_ = DrawChart(kind, State, recording_, units, ChartSurfaces{*main_, W, H, *scale_, W2, H2},
-                      &status_);
+    last_ = DrawChart(kind, State, recording_, units, ChartSurfaces{*main_, W, H, *scale_, W2, H2}, &status_);
     for (int c = 0; c < kChannels; ++c)
         if (last_.traced[c])
             PenTop[c] = last_.penTop[c];
@@ -111,7 +113,8 @@ void TChart::Draw() {
 
 // --- Layout -------------------------------------------------------------------------------
 
-void TChart::Arrange() {
+void TChart::Arrange()
+{
     ChartGeometry g;
     const int pw = std::max(groupWidth_ - 10, 0), ph = std::max(groupHeight_ - 21, 0);
     g.panel = {5, 16, 5 + pw, 16 + ph};
@@ -132,15 +135,15 @@ void TChart::Arrange() {
         LayoutChanged();
 }
 
-void TChart::Layout(int groupWidth, int groupHeight, const std::string &penDir) {
+void TChart::Layout(int groupWidth, int groupHeight, const std::string& penDir)
+{
     groupWidth_ = groupWidth;
     groupHeight_ = groupHeight;
     Arrange();
     // The pen images. A missing file leaves its image empty; the chart draws all the same.
     std::string missing;
     for (int c = 0; c < kChannels; ++c) {
-        const std::filesystem::path path =
-            std::filesystem::path(penDir) / "PenData" / kPenImageNames[c];
+        const std::filesystem::path path = std::filesystem::path(penDir) / "PenData" / kPenImageNames[c];
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
             Pens[c].LoadFromFile(path.string());
@@ -152,14 +155,14 @@ void TChart::Layout(int groupWidth, int groupHeight, const std::string &penDir) 
     if (!missing.empty() && !missingTold_) {
         missingTold_ = true;
         if (PenImagesMissing)
-            PenImagesMissing("  Pen images missing in " +
-                             (std::filesystem::path(penDir) / "PenData").string() + ": " + missing +
-                             ". The charts are drawn without them.  ");
+            PenImagesMissing("  Pen images missing in " + (std::filesystem::path(penDir) / "PenData").string() + ": " +
+                             missing + ". The charts are drawn without them.  ");
     }
     Draw();
 }
 
-void TChart::SetRightWidth(int width) {
+void TChart::SetRightWidth(int width)
+{
     RightWidth = width;
     if (groupWidth_ > 0)
         Arrange();
@@ -168,18 +171,19 @@ void TChart::SetRightWidth(int width) {
 
 // --- Navigation -------------------------------------------------------------------------
 
-void TChart::SetScrollPosition() {
+void TChart::SetScrollPosition()
+{
     const int n = Samples();
     if (n == 0)
         return;
     // The program's own move of the thumb is not a user's scroll.
     settingScroll_ = true;
-    ScrollBar.setPosition(
-        static_cast<int>(std::nearbyint(State.ScrollOffset * double(kScrollRange) / n)));
+    ScrollBar.setPosition(static_cast<int>(std::nearbyint(State.ScrollOffset * double(kScrollRange) / n)));
     settingScroll_ = false;
 }
 
-void TChart::ResetForRecording() {
+void TChart::ResetForRecording()
+{
     State.DisplayStep = 1;
     State.ScrollOffset = 0;
     settingScroll_ = true;
@@ -189,13 +193,15 @@ void TChart::ResetForRecording() {
         StepChanged();
 }
 
-void TChart::RangeButtonClick() {
+void TChart::RangeButtonClick()
+{
     State.RangeMode = (State.RangeMode + 1) % 3;
     Draw();
     status_.setPanelText(6, kRangeTexts[State.RangeMode]);
 }
 
-void TChart::NewerClick() {
+void TChart::NewerClick()
+{
     Older.setEnabled(true);
     if (State.ScrollOffset < 1)
         Newer.setEnabled(false);
@@ -205,11 +211,12 @@ void TChart::NewerClick() {
     Draw();
 }
 
-void TChart::OlderClick() {
+void TChart::OlderClick()
+{
     Newer.setEnabled(true);
     const int n = Samples();
-    const bool room = kind == ChartKind::Open ? State.ScrollOffset + 500 < n
-                                              : State.ScrollOffset + 500 < n - State.ScrollOffset;
+    const bool room =
+        kind == ChartKind::Open ? State.ScrollOffset + 500 < n : State.ScrollOffset + 500 < n - State.ScrollOffset;
     if (room)
         State.ScrollOffset += 500;
     else
@@ -218,9 +225,9 @@ void TChart::OlderClick() {
     Draw();
 }
 
-void TChart::StepUpClick() {
-    if (Samples() / std::max(1, State.DisplayStep) >
-        static_cast<int>(std::nearbyint(0.95 * ChartBox.width())))
+void TChart::StepUpClick()
+{
+    if (Samples() / std::max(1, State.DisplayStep) > static_cast<int>(std::nearbyint(0.95 * ChartBox.width())))
         ++State.DisplayStep;
     else
         StepUp.setEnabled(false);
@@ -231,7 +238,8 @@ void TChart::StepUpClick() {
     Draw();
 }
 
-void TChart::StepDownClick() {
+void TChart::StepDownClick()
+{
     if (State.DisplayStep < 2)
         StepDown.setEnabled(false);
     else
@@ -243,7 +251,8 @@ void TChart::StepDownClick() {
     Draw();
 }
 
-void TChart::ScrollBarChange() {
+void TChart::ScrollBarChange()
+{
     if (settingScroll_)
         return;
     const long long n = Samples();
@@ -254,21 +263,24 @@ void TChart::ScrollBarChange() {
     }
 }
 
-void TChart::ScrollTimerTimer() {
+void TChart::ScrollTimerTimer()
+{
     ScrollTimer.setEnabled(false);
     Draw();
 }
 
 // --- Mouse --------------------------------------------------------------------------------
 
-void TChart::ChartMouseDown(int x) {
+void TChart::ChartMouseDown(int x)
+{
     pressed_ = true;
     dragged_ = false;
     downX_ = x;
     downOffset_ = State.ScrollOffset;
 }
 
-void TChart::ChartMouseMove(int x) {
+void TChart::ChartMouseMove(int x)
+{
     if (pressed_ && std::abs(x - downX_) > 2)
         dragged_ = true;
     if (pressed_ && kind == ChartKind::Open) {
@@ -287,7 +299,8 @@ void TChart::ChartMouseMove(int x) {
         ShowCursor(x);
 }
 
-void TChart::ChartMouseUp(int) {
+void TChart::ChartMouseUp(int)
+{
     const bool click = pressed_ && !dragged_;
     pressed_ = false;
     dragged_ = false;
@@ -295,7 +308,8 @@ void TChart::ChartMouseUp(int) {
         ToggleStatistics();
 }
 
-void TChart::ShowCursor(int x) {
+void TChart::ShowCursor(int x)
+{
     Draw();
     if (!main_)
         return;
@@ -310,8 +324,7 @@ void TChart::ShowCursor(int x) {
     if (n == 0)
         return;
     const long long index =
-        static_cast<long long>(n) -
-        (State.ScrollOffset + static_cast<long long>(x) * State.DisplayStep + 1);
+        static_cast<long long>(n) - (State.ScrollOffset + static_cast<long long>(x) * State.DisplayStep + 1);
     if (index < 0 || index >= n)
         return;
     const double time = recording_.Times[static_cast<std::size_t>(index)];
@@ -319,12 +332,12 @@ void TChart::ShowCursor(int x) {
     TimeLabel.setCaption("Time: " + TimeText(time) + "  ");
     for (int c = 0; c < kChannels; ++c) {
         const std::string unit = CursorUnit ? CursorUnit(c) : recording_.UnitName[c];
-        ShowLabelValue(Strips[c].Value, " " + unit, 6,
-                       recording_.Values[c][static_cast<std::size_t>(index)]);
+        ShowLabelValue(Strips[c].Value, " " + unit, 6, recording_.Values[c][static_cast<std::size_t>(index)]);
     }
 }
 
-void TChart::ToggleStatistics() {
+void TChart::ToggleStatistics()
+{
     State.StatsShown = !State.StatsShown;
     if (kind == ChartKind::Open) {
         SetRightWidth(State.StatsShown ? kWide : kNarrow);
@@ -335,14 +348,16 @@ void TChart::ToggleStatistics() {
     ChartBox.invalidate();
 }
 
-void TChart::ZoomInTimerTimer() {
+void TChart::ZoomInTimerTimer()
+{
     const int width = RightWidth + 200;
     if (width >= kWide)
         ZoomInTimer.setEnabled(false);
     SetRightWidth(width);
 }
 
-void TChart::ZoomOutTimerTimer() {
+void TChart::ZoomOutTimerTimer()
+{
     const int width = RightWidth - 200;
     if (width <= kNarrow)
         ZoomOutTimer.setEnabled(false);
@@ -351,16 +366,18 @@ void TChart::ZoomOutTimerTimer() {
 
 // --- Channel strips -------------------------------------------------------------------------
 
-void TChart::EnableScaleButtons(int c) {
+void TChart::EnableScaleButtons(int c)
+{
     const bool shown = State.ChannelShown[c] != 0;
     Strips[c].ScaleUp.setEnabled(shown && State.ScaleIndex[c] < MaxScaleIndex());
     Strips[c].ScaleDown.setEnabled(shown && State.ScaleIndex[c] > 0);
 }
 
-void TChart::ShowHideClick(int c) {
+void TChart::ShowHideClick(int c)
+{
     const bool shown = State.ChannelShown[c] == 0;
     State.ChannelShown[c] = shown ? 1 : 0;
-    ChartStrip &s = Strips[c];
+    ChartStrip& s = Strips[c];
     s.Channel.setEnabled(shown);
     Names[c].setEnabled(shown);
     if (kind == ChartKind::Open)
@@ -373,7 +390,8 @@ void TChart::ShowHideClick(int c) {
     Draw();
 }
 
-void TChart::ScaleUpClick(int c) {
+void TChart::ScaleUpClick(int c)
+{
     if (State.ScaleIndex[c] < MaxScaleIndex()) {
         ++State.ScaleIndex[c];
         State.ScaleFactor[c] = ScaleTable[State.ScaleIndex[c]];
@@ -382,7 +400,8 @@ void TChart::ScaleUpClick(int c) {
     Draw();
 }
 
-void TChart::ScaleDownClick(int c) {
+void TChart::ScaleDownClick(int c)
+{
     if (State.ScaleIndex[c] > 0) {
         --State.ScaleIndex[c];
         State.ScaleFactor[c] = ScaleTable[State.ScaleIndex[c]];
@@ -391,13 +410,15 @@ void TChart::ScaleDownClick(int c) {
     Draw();
 }
 
-void TChart::StripMouseMove(int channel) {
+void TChart::StripMouseMove(int channel)
+{
     for (int c = 0; c < kChannels; ++c)
-        for (auto *b : {&Strips[c].ShowHide, &Strips[c].ScaleUp, &Strips[c].ScaleDown})
+        for (auto* b : {&Strips[c].ShowHide, &Strips[c].ScaleUp, &Strips[c].ScaleDown})
             b->setVisible(c == channel);
 }
 
-void TChart::StripGroupMouseMove() {
+void TChart::StripGroupMouseMove()
+{
     StripMouseMove(-1);
 }
 

@@ -42,9 +42,8 @@ class TChart {
 public:
     using SurfaceFactory = std::function<std::unique_ptr<canvas::Canvas>(int width, int height)>;
 
-    TChart(ChartKind kind, RecordControlType &recording,
-           std::array<toolkit::Label, kChannels> &names, toolkit::StatusBar &status,
-           toolkit::EventLoop &loop);
+    TChart(ChartKind kind, RecordControlType& recording, std::array<toolkit::Label, kChannels>& names,
+           toolkit::StatusBar& status, toolkit::EventLoop& loop);
 
     const ChartKind kind;
     ChartStateType State;
@@ -59,7 +58,7 @@ public:
     toolkit::Button StepDown;                   // SeSkinSpeedButton12, SeSkinSpeedButton15
     std::array<toolkit::Image, kChannels> Pens; // Image1 .. Image12, Image13 .. Image24
     std::array<ChartStrip, kChannels> Strips;
-    std::array<toolkit::Label, kChannels> &Names;
+    std::array<toolkit::Label, kChannels>& Names;
     toolkit::PaintBox StripGroup; // the " Parameters " group box, outside the strips
     toolkit::Label DateLabel;
     toolkit::Label TimeLabel;
@@ -79,7 +78,7 @@ public:
     // The geometry changed (the window places the widgets again).
     std::function<void()> LayoutChanged;
     // Pen image files that a layout pass could not find (told once per run).
-    std::function<void(const std::string &message)> PenImagesMissing;
+    std::function<void(const std::string& message)> PenImagesMissing;
 
     static constexpr int kMainWidth = 2400, kMainHeight = 1600;
     static constexpr int kPenStrip = 25;
@@ -90,22 +89,22 @@ public:
     // The surfaces: the main one 2400 x 1600, the scale one of the screen's size.
     void CreateSurfaces(int screenWidth, int screenHeight, SurfaceFactory factory);
     bool HasSurfaces() const { return main_ != nullptr; }
-    const canvas::Canvas *MainSurface() const { return main_.get(); }
-    const canvas::Canvas *ScaleSurface() const { return scale_.get(); }
+    const canvas::Canvas* MainSurface() const { return main_.get(); }
+    const canvas::Canvas* ScaleSurface() const { return scale_.get(); }
     // Paint requests: copy the surfaces.
-    void PaintChart(canvas::Canvas &target) const;
-    void PaintRight(canvas::Canvas &target) const;
+    void PaintChart(canvas::Canvas& target) const;
+    void PaintRight(canvas::Canvas& target) const;
 
     // Samples the chart can show (N of the navigation).
     int Samples() const { return ChartSamples(kind, recording_); }
     // DrawRecordChart / DrawOpenChart: redraws everything from the current state.
     void Draw();
-    const ChartDrawResult &LastDraw() const { return last_; }
+    const ChartDrawResult& LastDraw() const { return last_; }
 
     // The layout pass: places the parts in a group box of groupWidth x groupHeight,
     // reloads the pen images from `penDir` and redraws.
-    void Layout(int groupWidth, int groupHeight, const std::string &penDir);
-    const ChartGeometry &Geometry() const { return geometry_; }
+    void Layout(int groupWidth, int groupHeight, const std::string& penDir);
+    const ChartGeometry& Geometry() const { return geometry_; }
 
     // Start recording: the Record chart shows the newest samples one per column.
     void ResetForRecording();
@@ -140,8 +139,8 @@ private:
     void SetRightWidth(int width);
     void EnableScaleButtons(int channel);
 
-    RecordControlType &recording_;
-    toolkit::StatusBar &status_;
+    RecordControlType& recording_;
+    toolkit::StatusBar& status_;
     std::unique_ptr<canvas::Canvas> main_;
     std::unique_ptr<canvas::Canvas> scale_;
     ChartDrawResult last_;

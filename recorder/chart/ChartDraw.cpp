@@ -12,37 +12,41 @@ namespace recorder {
 namespace {
 
 // Pixel arithmetic rounds halves to even (the current rounding mode).
-int Round(double v) {
+int Round(double v)
+{
     return static_cast<int>(std::nearbyint(v));
 }
 
 // A scaled value as pixels: values that are no number draw at 0, values beyond any
 // screen are held far outside it (still above or below it).
-int ScaledPixels(double v) {
+int ScaledPixels(double v)
+{
     constexpr double kFar = 1.0e6;
     if (std::isnan(v))
         return 0;
     return Round(std::clamp(v, -kFar, kFar));
 }
 
-const char *RangeLabelSign(int mode) {
+const char* RangeLabelSign(int mode)
+{
     return mode == 2 ? "-" : "";
 }
 
 } // namespace
 
-int ChartSamples(ChartKind kind, const RecordControlType &recording) {
+int ChartSamples(ChartKind kind, const RecordControlType& recording)
+{
     if (recording.Active == 0)
         return 0;
-    const long long held = kind == ChartKind::Record
-                               ? recording.Count
-                               : static_cast<long long>(recording.LastIndex) + 1;
+    const long long held =
+        kind == ChartKind::Record ? recording.Count : static_cast<long long>(recording.LastIndex) + 1;
     const long long capacity = static_cast<long long>(recording.Times.size());
     return static_cast<int>(std::clamp(held, 0LL, capacity));
 }
 
-int DrawChannelTrace(canvas::Canvas &surface, int W, int H, canvas::Color color, int m, bool above,
-                     bool below, const int *y, int n) {
+int DrawChannelTrace(canvas::Canvas& surface, int W, int H, canvas::Color color, int m, bool above, bool below,
+                     const int* y, int n)
+{
     surface.setPenColor(color);
     surface.setPenWidth(2);
     surface.setPenStyle(canvas::PenStyle::Solid);
@@ -60,8 +64,9 @@ int DrawChannelTrace(canvas::Canvas &surface, int W, int H, canvas::Color color,
     return y[0] - 7;
 }
 
-void DrawStatisticsTable(canvas::Canvas &scale, int W2, int H2, const ChartStatistics &s,
-                         const std::array<std::string, kChannels> &units) {
+void DrawStatisticsTable(canvas::Canvas& scale, int W2, int H2, const ChartStatistics& s,
+                         const std::array<std::string, kChannels>& units)
+{
     const double r = H2 / 24.5;
     auto top = [r](int row) { return Round(r * row) + 10; };
     const int xName = Round(0.21 * W2), xLabel = Round(0.38 * W2), xMinLabel = Round(0.72 * W2);
@@ -86,14 +91,14 @@ void DrawStatisticsTable(canvas::Canvas &scale, int W2, int H2, const ChartStati
     }
 }
 
-ChartDrawResult DrawChart(ChartKind kind, const ChartStateType &state,
-                          const RecordControlType &recording,
-                          const std::array<std::string, kChannels> &units,
-                          const ChartSurfaces &surfaces, toolkit::StatusBar *status) {
-    canvas::Canvas &main = surfaces.main;
+ChartDrawResult DrawChart(ChartKind kind, const ChartStateType& state, const RecordControlType& recording,
+                          const std::array<std::string, kChannels>& units, const ChartSurfaces& surfaces,
+                          toolkit::StatusBar* status)
+{
+    canvas::Canvas& main = surfaces.main;
     const int W = surfaces.W, H = surfaces.H;
     ChartDrawResult result;
-    for (auto &v : result.statistics.minimum)
+    for (auto& v : result.statistics.minimum)
         v = 9999999999.0;
 
     // Background and grid.
@@ -130,8 +135,8 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType &state,
         const double k = (H - 32) / 500.0;
         std::vector<int> ys(static_cast<std::size_t>(n) * kChannels);
         for (int c = 0; c < kChannels; ++c) {
-            const float *values = recording.Values[c].data();
-            int *y = ys.data() + static_cast<std::size_t>(c) * n;
+            const float* values = recording.Values[c].data();
+            int* y = ys.data() + static_cast<std::size_t>(c) * n;
             double sum = 0, maximum = 0, minimum = 9999999999.0;
             bool above = false, below = false;
             for (int g = 0; g < n; ++g) {
@@ -163,26 +168,23 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType &state,
             }
             if (n > 0 && state.ChannelShown[c]) {
                 main.setPenStyle(canvas::PenStyle::Solid);
-                result.penTop[c] = DrawChannelTrace(main, W, H, kChannelColors[c],
-                                                    kMarkPositions[c], above, below, y, n);
+                result.penTop[c] =
+                    DrawChannelTrace(main, W, H, kChannelColors[c], kMarkPositions[c], above, below, y, n);
                 result.traced[c] = true;
             }
         }
         if (status) {
-            status->setPanelText(
-                2, std::string(kind == ChartKind::Open ? "Display Step:" : "Dispaly Step:") +
-                       std::to_string(step));
+            status->setPanelText(2, std::string(kind == ChartKind::Open ? "Display Step:" : "Dispaly Step:") +
+                                        std::to_string(step));
             status->setPanelText(3, "Dispaly Length:" + std::to_string(n));
-            status->setPanelText(4, n > 0 ? "Start:" + DateTimeText(recording.Times[result.oldest])
-                                          : "Start:");
-            status->setPanelText(5, n > 0 ? "End:" + DateTimeText(recording.Times[result.newest])
-                                          : "End:");
+            status->setPanelText(4, n > 0 ? "Start:" + DateTimeText(recording.Times[result.oldest]) : "Start:");
+            status->setPanelText(5, n > 0 ? "End:" + DateTimeText(recording.Times[result.newest]) : "End:");
             status->setPanelText(6, "Total records:" + std::to_string(samples));
         }
     }
 
     // The percentage scale of the right-hand panel.
-    canvas::Canvas &scale = surfaces.scale;
+    canvas::Canvas& scale = surfaces.scale;
     scale.setBrushColor(0xFFFFFF);
     scale.FillRect({0, 0, scale.width(), scale.height()});
     scale.setPenColor(0x000000);
@@ -196,11 +198,8 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType &state,
         if (i % 5 == 0) {
             scale.MoveTo(3, y);
             scale.LineTo(13, y);
-            const int percent = state.RangeMode == 1   ? 100 - 4 * i
-                                : state.RangeMode == 2 ? 2 * i
-                                                       : 100 - 2 * i;
-            scale.TextOut(20, y - 6,
-                          RangeLabelSign(state.RangeMode) + std::to_string(percent) + "%");
+            const int percent = state.RangeMode == 1 ? 100 - 4 * i : state.RangeMode == 2 ? 2 * i : 100 - 2 * i;
+            scale.TextOut(20, y - 6, RangeLabelSign(state.RangeMode) + std::to_string(percent) + "%");
         } else {
             scale.MoveTo(7, y);
             scale.LineTo(13, y);
@@ -214,7 +213,8 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType &state,
     return result;
 }
 
-void DrawPenMarker(canvas::Canvas &surface, int x, int y, canvas::Color color) {
+void DrawPenMarker(canvas::Canvas& surface, int x, int y, canvas::Color color)
+{
     surface.setBrushColor(0xFFFFFF);
     surface.FillRect({x, y, x + kPenImageWidth, y + kPenImageHeight});
     // The nib: a body from the left to a point at the right, outlined in black, with
@@ -223,8 +223,7 @@ void DrawPenMarker(canvas::Canvas &surface, int x, int y, canvas::Color color) {
     surface.setPenWidth(1);
     surface.setPenColor(0x000000);
     surface.setBrushColor(color);
-    surface.Polygon(
-        {{x + 1, y + 2}, {x + 15, y + 2}, {x + 23, y + 7}, {x + 15, y + 11}, {x + 1, y + 11}});
+    surface.Polygon({{x + 1, y + 2}, {x + 15, y + 2}, {x + 23, y + 7}, {x + 15, y + 11}, {x + 1, y + 11}});
     surface.setPenColor(0x000000);
     surface.MoveTo(x + 14, y + 7);
     surface.LineTo(x + 23, y + 7);

@@ -28,10 +28,10 @@ struct ChartFixture {
     std::vector<std::string> told;
 
     explicit ChartFixture(ChartKind kind, int samples = 2000)
-        : chart(kind, kind == ChartKind::Record ? state.RecordControl : state.OpenControl, names,
-                status, loop) {
+        : chart(kind, kind == ChartKind::Record ? state.RecordControl : state.OpenControl, names, status, loop)
+    {
         recorder::InitializeRecorder(state, std::max(samples, 1));
-        auto &r = kind == ChartKind::Record ? state.RecordControl : state.OpenControl;
+        auto& r = kind == ChartKind::Record ? state.RecordControl : state.OpenControl;
         for (int s = 0; s < samples; ++s) {
             for (int c = 0; c < 12; ++c)
                 r.Values[c][s] = static_cast<float>(c + s / 100.0);
@@ -41,28 +41,29 @@ struct ChartFixture {
         r.Count = kind == ChartKind::Record ? samples : 0;
         r.LastIndex = kind == ChartKind::Record ? samples : samples - 1;
         r.UnitName.fill("V");
-        chart.PenImagesMissing = [this](const std::string &t) { told.push_back(t); };
-        chart.CreateSurfaces(1280, 1024, [](int w, int h) {
-            return std::make_unique<canvas::RecordingCanvas>(w, h);
-        });
+        chart.PenImagesMissing = [this](const std::string& t) { told.push_back(t); };
+        chart.CreateSurfaces(1280, 1024, [](int w, int h) { return std::make_unique<canvas::RecordingCanvas>(w, h); });
         chart.Layout(800, 400, dir.path.string());
     }
-    const canvas::RecordingCanvas &main() const {
-        return static_cast<const canvas::RecordingCanvas &>(*chart.MainSurface());
+    const canvas::RecordingCanvas& main() const
+    {
+        return static_cast<const canvas::RecordingCanvas&>(*chart.MainSurface());
     }
 };
 
-void WritePenImages(const std::string &dir) {
+void WritePenImages(const std::string& dir)
+{
     fs::create_directories(fs::path(dir) / "PenData");
-    for (const char *name : recorder::kPenImageNames)
+    for (const char* name : recorder::kPenImageNames)
         WriteText((fs::path(dir) / "PenData" / name).string(), "png");
 }
 
 } // namespace
 
-TEST(ChartControl, LayoutPlacesThePartsAndMissingPenImagesLeaveTheChartDrawn) {
+TEST(ChartControl, LayoutPlacesThePartsAndMissingPenImagesLeaveTheChartDrawn)
+{
     ChartFixture t(ChartKind::Open);
-    const auto &g = t.chart.Geometry();
+    const auto& g = t.chart.Geometry();
     EXPECT_EQ(g.panel, (canvas::Rect{5, 16, 795, 395}));
     EXPECT_EQ(g.pens, (canvas::Rect{5, 16, 30, 375}));
     EXPECT_EQ(g.chart, (canvas::Rect{30, 16, 745, 375}));
@@ -77,7 +78,7 @@ TEST(ChartControl, LayoutPlacesThePartsAndMissingPenImagesLeaveTheChartDrawn) {
     EXPECT_NE(t.told[0].find("highlight.dat"), std::string::npos);
     EXPECT_EQ(t.chart.LastDraw().points, 715);
     EXPECT_FALSE(t.main().lines(recorder::kChannelColors[11]).empty());
-    for (const auto &pen : t.chart.Pens)
+    for (const auto& pen : t.chart.Pens)
         EXPECT_EQ(pen.picture(), "");
     t.chart.Layout(900, 400, t.dir.path.string());
     EXPECT_EQ(t.told.size(), 1u) << "told once";
@@ -91,11 +92,12 @@ TEST(ChartControl, LayoutPlacesThePartsAndMissingPenImagesLeaveTheChartDrawn) {
     EXPECT_EQ(t.chart.PenTop[0], t.chart.LastDraw().penTop[0]);
 }
 
-TEST(ChartControl, NewerOlderAndStepButtonsStopAtTheirLimits) {
+TEST(ChartControl, NewerOlderAndStepButtonsStopAtTheirLimits)
+{
     for (ChartKind kind : {ChartKind::Open, ChartKind::Record}) {
         SCOPED_TRACE(kind == ChartKind::Open ? "Open" : "Record");
         ChartFixture t(kind, 2000);
-        auto &s = t.chart.State;
+        auto& s = t.chart.State;
         t.chart.Newer.click();
         EXPECT_FALSE(t.chart.Newer.enabled()) << "already at the newest";
         EXPECT_EQ(s.ScrollOffset, 0);
@@ -111,8 +113,7 @@ TEST(ChartControl, NewerOlderAndStepButtonsStopAtTheirLimits) {
             EXPECT_EQ(offsets, (std::vector<int>{500, 1000, 1000, 1000}));
         EXPECT_FALSE(t.chart.Older.enabled());
         EXPECT_TRUE(t.chart.Newer.enabled());
-        EXPECT_EQ(t.chart.ScrollBar.position(),
-                  static_cast<int>(std::nearbyint(offsets.back() * 450.0 / 2000)));
+        EXPECT_EQ(t.chart.ScrollBar.position(), static_cast<int>(std::nearbyint(offsets.back() * 450.0 / 2000)));
         t.chart.Newer.click();
         EXPECT_EQ(s.ScrollOffset, offsets.back() - 300);
         EXPECT_TRUE(t.chart.Older.enabled());
@@ -126,8 +127,7 @@ TEST(ChartControl, NewerOlderAndStepButtonsStopAtTheirLimits) {
             t.chart.StepUp.click(), steps = s.DisplayStep;
         EXPECT_EQ(steps, 3);
         EXPECT_FALSE(t.chart.StepUp.enabled());
-        EXPECT_EQ(t.status.panelText(2),
-                  (kind == ChartKind::Open ? "Display Step:3" : "Dispaly Step:3"));
+        EXPECT_EQ(t.status.panelText(2), (kind == ChartKind::Open ? "Display Step:3" : "Dispaly Step:3"));
         for (int i = 0; i < 5; ++i)
             t.chart.StepDown.click();
         EXPECT_EQ(s.DisplayStep, 1);
@@ -136,7 +136,8 @@ TEST(ChartControl, NewerOlderAndStepButtonsStopAtTheirLimits) {
     }
 }
 
-TEST(ChartControl, ScrollBarMovesTheChartAfterItsTimer) {
+TEST(ChartControl, ScrollBarMovesTheChartAfterItsTimer)
+{
     ChartFixture t(ChartKind::Open, 10000);
     t.chart.ScrollBar.userSetPosition(90);
     EXPECT_EQ(t.chart.State.ScrollOffset, 2000);
@@ -158,9 +159,10 @@ TEST(ChartControl, ScrollBarMovesTheChartAfterItsTimer) {
     EXPECT_EQ(small.chart.State.ScrollOffset, 0);
 }
 
-TEST(ChartControl, DraggingTheOpenChartAndClickingForStatistics) {
+TEST(ChartControl, DraggingTheOpenChartAndClickingForStatistics)
+{
     ChartFixture t(ChartKind::Open, 2000);
-    auto &box = t.chart.ChartBox;
+    auto& box = t.chart.ChartBox;
     box.mouseDown(toolkit::MouseButton::Left, 0, 300, 50);
     box.mouseMove(0, 200, 50);
     EXPECT_EQ(t.chart.State.ScrollOffset, 100);
@@ -178,9 +180,7 @@ TEST(ChartControl, DraggingTheOpenChartAndClickingForStatistics) {
     EXPECT_EQ(t.chart.RightBox.width(), 250);
     EXPECT_EQ(t.chart.ChartBox.width(), 515);
     EXPECT_EQ(t.chart.Geometry().range.Left, t.chart.Geometry().right.Left + 1);
-    EXPECT_NE(
-        static_cast<const canvas::RecordingCanvas *>(t.chart.ScaleSurface())->findText(" ChA: "),
-        nullptr);
+    EXPECT_NE(static_cast<const canvas::RecordingCanvas*>(t.chart.ScaleSurface())->findText(" ChA: "), nullptr);
     t.chart.RightBox.mouseUp(toolkit::MouseButton::Left, 0, 10, 10);
     EXPECT_EQ(t.chart.RightBox.width(), 50);
 
@@ -201,7 +201,8 @@ TEST(ChartControl, DraggingTheOpenChartAndClickingForStatistics) {
     EXPECT_FALSE(r.chart.ZoomOutTimer.enabled());
 }
 
-TEST(ChartControl, CursorReadsTheSampleUnderTheMouse) {
+TEST(ChartControl, CursorReadsTheSampleUnderTheMouse)
+{
     ChartFixture t(ChartKind::Open, 2000);
     t.chart.State.DisplayStep = 2;
     t.chart.State.ScrollOffset = 10;
@@ -230,17 +231,17 @@ TEST(ChartControl, CursorReadsTheSampleUnderTheMouse) {
     ChartFixture r(ChartKind::Record, 100);
     r.chart.CursorUnit = [](int) { return std::string("A"); };
     r.chart.ChartBox.mouseMove(0, 0, 20);
-    EXPECT_EQ(r.chart.DateLabel.caption(),
-              "Date: " + recorder::DateText(r.state.RecordControl.Times[99]) + "  ");
+    EXPECT_EQ(r.chart.DateLabel.caption(), "Date: " + recorder::DateText(r.state.RecordControl.Times[99]) + "  ");
     EXPECT_EQ(r.chart.Strips[2].Value.caption(), "2.99 A");
 }
 
-TEST(ChartControl, ScaleButtonsNeverLeaveTheTable) {
+TEST(ChartControl, ScaleButtonsNeverLeaveTheTable)
+{
     for (ChartKind kind : {ChartKind::Open, ChartKind::Record}) {
         ChartFixture t(kind, 10);
-        auto &strip = t.chart.Strips[4];
+        auto& strip = t.chart.Strips[4];
         const int top = kind == ChartKind::Open ? 16 : 20;
-        auto &s = t.chart.State;
+        auto& s = t.chart.State;
         for (int i = 0; i < 30; ++i)
             strip.ScaleUp.click();
         EXPECT_EQ(+s.ScaleIndex[4], top);
@@ -272,7 +273,8 @@ TEST(ChartControl, ScaleButtonsNeverLeaveTheTable) {
     EXPECT_EQ(t.chart.State.ScaleFactor[1], 0.005f);
 }
 
-TEST(ChartControl, StripButtonsShowOnHoverAndRangeButtonCycles) {
+TEST(ChartControl, StripButtonsShowOnHoverAndRangeButtonCycles)
+{
     ChartFixture t(ChartKind::Open, 10);
     EXPECT_FALSE(t.chart.Strips[3].ShowHide.visible());
     t.chart.Strips[3].Area.mouseMove(0, 5, 5);
@@ -284,7 +286,7 @@ TEST(ChartControl, StripButtonsShowOnHoverAndRangeButtonCycles) {
     EXPECT_FALSE(t.names[3].enabled());
     EXPECT_FALSE(t.chart.Strips[3].Value.enabled());
 
-    const char *texts[] = {"Range:Positive and negative", "Range:Negative", "Range:Positive"};
+    const char* texts[] = {"Range:Positive and negative", "Range:Negative", "Range:Positive"};
     for (int i = 0; i < 3; ++i) {
         t.chart.RangeButton.click();
         EXPECT_EQ(t.chart.State.RangeMode, (i + 1) % 3);
@@ -292,12 +294,12 @@ TEST(ChartControl, StripButtonsShowOnHoverAndRangeButtonCycles) {
     }
 }
 
-TEST(ChartControl, MainWindowWiring) {
+TEST(ChartControl, MainWindowWiring)
+{
     RecorderFixture f(Settings("A", 1, /*1 s*/ 2));
-    auto &form = f.form();
-    auto &chart = form.RecordChart;
-    chart.CreateSurfaces(
-        1280, 1024, [](int w, int h) { return std::make_unique<canvas::RecordingCanvas>(w, h); });
+    auto& form = f.form();
+    auto& chart = form.RecordChart;
+    chart.CreateSurfaces(1280, 1024, [](int w, int h) { return std::make_unique<canvas::RecordingCanvas>(w, h); });
     form.LayoutCharts(800, 400);
     // The catalogue folder has no pen images: one message for both charts.
     ASSERT_EQ(f.dialogs.messages.size(), 1u);

@@ -32,8 +32,9 @@ struct Chart {
     explicit Chart(int capacity = 1000) { recorder::InitializeRecorder(state, capacity); }
 
     // `count` samples: channel c at sample s is c + s / 1000, stamped one second apart.
-    recorder::RecordControlType &fill(ChartKind kind, int count) {
-        auto &r = kind == ChartKind::Record ? state.RecordControl : state.OpenControl;
+    recorder::RecordControlType& fill(ChartKind kind, int count)
+    {
+        auto& r = kind == ChartKind::Record ? state.RecordControl : state.OpenControl;
         for (int s = 0; s < count; ++s) {
             for (int c = 0; c < 12; ++c)
                 r.Values[c][s] = static_cast<float>(c + s / 1000.0);
@@ -46,16 +47,18 @@ struct Chart {
             r.LastIndex = count - 1;
         return r;
     }
-    recorder::ChartDrawResult draw(ChartKind kind) {
+    recorder::ChartDrawResult draw(ChartKind kind)
+    {
         main.clear();
         scale.clear();
-        const auto &r = kind == ChartKind::Record ? state.RecordControl : state.OpenControl;
+        const auto& r = kind == ChartKind::Record ? state.RecordControl : state.OpenControl;
         return recorder::DrawChart(kind, chart, r, units, {main, kW, kH, scale, W2, kH}, &status);
     }
     // Trace segments: the solid lines two pixels wide.
-    std::vector<const DrawOp *> traceLines(canvas::Color color) const {
-        std::vector<const DrawOp *> out;
-        for (const DrawOp *op : main.lines(color))
+    std::vector<const DrawOp*> traceLines(canvas::Color color) const
+    {
+        std::vector<const DrawOp*> out;
+        for (const DrawOp* op : main.lines(color))
             if (op->pen.width == 2)
                 out.push_back(op);
         return out;
@@ -64,7 +67,8 @@ struct Chart {
 
 } // namespace
 
-TEST(ChartDraw, RecordChartOfOneAndTwoSamples) {
+TEST(ChartDraw, RecordChartOfOneAndTwoSamples)
+{
     Chart t;
     t.fill(ChartKind::Record, 1);
     auto drawn = t.draw(ChartKind::Record);
@@ -87,14 +91,15 @@ TEST(ChartDraw, RecordChartOfOneAndTwoSamples) {
     EXPECT_EQ(lines[0]->points[1], (canvas::Point{1, 516}));
 }
 
-TEST(ChartDraw, OpenChartOfAHundredThousandSamples) {
+TEST(ChartDraw, OpenChartOfAHundredThousandSamples)
+{
     Chart t(100000);
     t.fill(ChartKind::Open, 100000); // LastIndex 99999
     const auto drawn = t.draw(ChartKind::Open);
     EXPECT_EQ(drawn.points, kW);
     EXPECT_EQ(drawn.newest, 99999) << "the file's last sample is drawn";
     EXPECT_EQ(drawn.oldest, 99300);
-    const auto &times = t.state.OpenControl.Times;
+    const auto& times = t.state.OpenControl.Times;
     EXPECT_EQ(t.status.panelText(2), "Display Step:1");
     EXPECT_EQ(t.status.panelText(3), "Dispaly Length:700");
     EXPECT_EQ(t.status.panelText(4), "Start:" + recorder::DateTimeText(times[99300]));
@@ -119,7 +124,8 @@ TEST(ChartDraw, OpenChartOfAHundredThousandSamples) {
     EXPECT_EQ(t.status.panelText(4), "Start:");
 }
 
-TEST(ChartDraw, RangeModesPlaceValuesAndSetArrowheads) {
+TEST(ChartDraw, RangeModesPlaceValuesAndSetArrowheads)
+{
     struct Case {
         int mode;
         float value; // ChA's raw value; ScaleFactor 2 doubles it
@@ -131,10 +137,10 @@ TEST(ChartDraw, RangeModesPlaceValuesAndSetArrowheads) {
         {1, -250, 516, false, false}, {1, 250, 16, false, false},   {1, 0, 266, false, false},
         {2, 0, 16, false, false},     {2, -250, 516, false, false}, {2, -400, 816, false, true},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " value " << c.value);
         Chart t(10);
-        auto &r = t.fill(ChartKind::Open, 3);
+        auto& r = t.fill(ChartKind::Open, 3);
         for (int s = 0; s < 3; ++s)
             r.Values[0][s] = c.value;
         t.chart.RangeMode = c.mode;
@@ -144,7 +150,7 @@ TEST(ChartDraw, RangeModesPlaceValuesAndSetArrowheads) {
         EXPECT_EQ(lines[0]->points[0].Y, c.y);
         EXPECT_EQ(drawn.penTop[0], c.y - 7);
         std::vector<std::vector<canvas::Point>> arrows;
-        for (const DrawOp *op : t.main.ofKind(DrawOp::Kind::Polygon))
+        for (const DrawOp* op : t.main.ofKind(DrawOp::Kind::Polygon))
             if (op->brush.color == recorder::kChannelColors[0])
                 arrows.push_back(op->points);
         const int x = kW - 144;
@@ -157,24 +163,25 @@ TEST(ChartDraw, RangeModesPlaceValuesAndSetArrowheads) {
     }
 }
 
-TEST(ChartDraw, ScaleLabelsFollowTheRangeMode) {
+TEST(ChartDraw, ScaleLabelsFollowTheRangeMode)
+{
     const std::pair<int, std::vector<std::string>> cases[] = {
         {0, {"100%", "90%", "0%"}}, {1, {"100%", "80%", "-100%"}}, {2, {"-0%", "-10%", "-100%"}}};
-    for (const auto &[mode, labels] : cases) {
+    for (const auto& [mode, labels] : cases) {
         Chart t;
         t.chart.RangeMode = mode;
         t.draw(ChartKind::Open);
         const auto texts = t.scale.textStrings();
         ASSERT_EQ(texts.size(), 11u);
-        EXPECT_EQ((std::vector<std::string>{texts[0], texts[1], texts[10]}), labels)
-            << "mode " << mode;
+        EXPECT_EQ((std::vector<std::string>{texts[0], texts[1], texts[10]}), labels) << "mode " << mode;
         EXPECT_EQ(t.scale.findText(labels[0])->textPos(), (canvas::Point{20, 16 - 6}));
     }
 }
 
-TEST(ChartDraw, StatisticsTableAtTheWidePanelOnly) {
+TEST(ChartDraw, StatisticsTableAtTheWidePanelOnly)
+{
     Chart t(10);
-    auto &r = t.fill(ChartKind::Open, 4);
+    auto& r = t.fill(ChartKind::Open, 4);
     for (int s = 0; s < 4; ++s)
         r.Values[2][s] = -1.5f - s; // all negative: the maximum stays 0
     r.Values[0][0] = 12345;         // ChA: 0, 0.001, 0.002, 12345 (sample 0 counts too)
@@ -187,7 +194,7 @@ TEST(ChartDraw, StatisticsTableAtTheWidePanelOnly) {
     t.draw(ChartKind::Open);
     const double r24 = kH / 24.5;
     auto top = [&](int row) { return static_cast<int>(std::nearbyint(r24 * row)) + 10; };
-    const DrawOp *name = t.scale.findText(" ChC: ");
+    const DrawOp* name = t.scale.findText(" ChC: ");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->textPos(), (canvas::Point{52, top(4)}));
     EXPECT_EQ(name->brush.color, recorder::kChannelColors[2]);
@@ -206,7 +213,8 @@ TEST(ChartDraw, StatisticsTableAtTheWidePanelOnly) {
     EXPECT_EQ(t.scale.textsAt(125, top(0)).at(0)->text, "3.086 KV");
 }
 
-TEST(ChartDraw, HiddenChannelsAndGridPhase) {
+TEST(ChartDraw, HiddenChannelsAndGridPhase)
+{
     Chart t(10);
     t.fill(ChartKind::Record, 5);
     t.chart.ChannelShown[3] = 0;
@@ -217,7 +225,7 @@ TEST(ChartDraw, HiddenChannelsAndGridPhase) {
     EXPECT_TRUE(drawn.traced[4]);
     // The first vertical grid line stands at the phase; the Open chart's at 0.
     auto firstVertical = [&] {
-        for (const DrawOp *op : t.main.lines(recorder::kChartGrid))
+        for (const DrawOp* op : t.main.lines(recorder::kChartGrid))
             if (op->points[0].X == op->points[1].X)
                 return op->points[0].X;
         return -1;
@@ -228,9 +236,10 @@ TEST(ChartDraw, HiddenChannelsAndGridPhase) {
     EXPECT_EQ(firstVertical(), 0);
 }
 
-TEST(ChartDraw, ValuesThatAreNoNumberStayDrawable) {
+TEST(ChartDraw, ValuesThatAreNoNumberStayDrawable)
+{
     Chart t(10);
-    auto &r = t.fill(ChartKind::Open, 3);
+    auto& r = t.fill(ChartKind::Open, 3);
     r.Values[0][2] = std::nanf("");
     r.Values[1][2] = 3e38f;
     const auto drawn = t.draw(ChartKind::Open);

@@ -9,18 +9,19 @@
 // Every value text routine on one table: the panels' (unit as given), the strips'
 // labels (" " + unit, "%" recognised with its blank) and the chart's drawn text with
 // the panels' multiplier and divisor given, all at width 6.
-TEST(ValueText, PanelLabelAndDrawnTexts) {
+TEST(ValueText, PanelLabelAndDrawnTexts)
+{
     struct Case {
         float value;
-        const char *unit;
-        const char *text;
+        const char* unit;
+        const char* text;
     };
     const Case cases[] = {
         {230.456f, "V", "230.45V"},  {0.05f, "%", "5.0%"},        {12345, "W", "12.345 KW"},
         {-3.14159f, "A", "-3.141A"}, {1234567, "W", "1234.5 KW"}, {10, "V", "10.0V"},
         {9.87654f, "V", "9.8765V"},  {9.99999f, "V", "10.0V"},    {0, "Hz", "0.0Hz"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const std::string unit = c.unit, text = c.text;
         EXPECT_EQ(recorder::ValueText(c.value, unit, 6), text);
