@@ -20,7 +20,8 @@ constexpr std::uint16_t kFirstRegister = 100;
 constexpr std::uint16_t kBlockRegisters = 128;
 constexpr int kRetryLimit = 3;
 constexpr int kRetrySaturation = 999;
-// The status panel that tells why the last reply was refused.
+// The status panel that tells why the last reply was refused (the chart's "Start:"
+// panel, which the chart's next redraw writes again).
 constexpr int kLinkPanel = 4;
 constexpr char kRecordFilter[] = "Vexlo Record File(.kqb)|*.kqb";
 
@@ -163,6 +164,7 @@ bool TForm1::ParseReply(int index, const std::string& unit)
     const std::uint8_t slave = reply_[0], function = reply_[1];
     if (slave == lastSlave_ && function == (3 | 0x80) && n == 5) {
         ++Statistics.exceptions;
+        linkMessageShown_ = true;
         StatusBar1.setPanelText(kLinkPanel, "Slave " + std::to_string(slave) + ": exception " +
                                        std::to_string(reply_[2]) + " (" + ExceptionName(reply_[2]) + ")");
         return false;
@@ -189,7 +191,10 @@ bool TForm1::ParseReply(int index, const std::string& unit)
             ShowPanelValue(k, ChannelValue(k), c.UnitName[k]);
     }
     ++Statistics.accepted;
-    StatusBar1.setPanelText(kLinkPanel, "");
+    // Only a link message is taken away, never the chart's text.
+    if (linkMessageShown_)
+        StatusBar1.setPanelText(kLinkPanel, "");
+    linkMessageShown_ = false;
     return true;
 }
 

@@ -138,6 +138,7 @@ private:
     toolkit::Dialogs& dialogs_;
     std::uint8_t lastSlave_ = 0;
     std::uint16_t lastCount_ = 0;
+    bool linkMessageShown_ = false; // status panel 4 holds a refused reply's reason
     std::vector<std::uint8_t> reply_;
 };
 

@@ -327,4 +327,8 @@ TEST(ChartControl, MainWindowWiring)
     ASSERT_TRUE(f.runUntil([&] { return f.state().RecordControl.Count >= 3; }));
     EXPECT_EQ(chart.LastDraw().points, 3);
     EXPECT_EQ(form.StatusBar1.panelText(3), "Dispaly Length:3");
+    // The replies that follow leave the chart's "Start:" panel as it is.
+    const std::size_t requests = f.requests.size();
+    ASSERT_TRUE(f.runUntil([&] { return f.requests.size() > requests + 2; }));
+    EXPECT_EQ(form.StatusBar1.panelText(4).substr(0, 6), "Start:");
 }
