@@ -50,9 +50,7 @@ int DrawChannelTrace(canvas::Canvas& surface, int W, int H, canvas::Color color,
     surface.setPenColor(color);
     surface.setPenWidth(2);
     surface.setPenStyle(canvas::PenStyle::Solid);
-    surface.MoveTo(0, y[0]);
-    for (int i = 0; i < n; ++i)
-        surface.LineTo(i, y[i]);
+    surface.Trace(0, y, n);
     if (above || below) {
         surface.setPenWidth(1);
         surface.setBrushColor(color);
@@ -102,8 +100,9 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType& state, const Rec
         v = 9999999999.0;
 
     // Background and grid.
+    // Only the part the paint box shows is filled: the rest is never copied.
     main.setBrushColor(kChartBackground);
-    main.FillRect({0, 0, main.width(), main.height()});
+    main.FillRect({0, 0, std::min(W + 1, main.width()), std::min(H + 1, main.height())});
     main.setFontSize(8);
     main.setPenColor(kChartGrid);
     main.setPenWidth(1);
@@ -186,7 +185,7 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType& state, const Rec
     // The percentage scale of the right-hand panel.
     canvas::Canvas& scale = surfaces.scale;
     scale.setBrushColor(0xFFFFFF);
-    scale.FillRect({0, 0, scale.width(), scale.height()});
+    scale.FillRect({0, 0, std::min(surfaces.W2 + 1, scale.width()), std::min(surfaces.H2 + 1, scale.height())});
     scale.setPenColor(0x000000);
     scale.setPenWidth(1);
     scale.setPenStyle(canvas::PenStyle::Solid);
