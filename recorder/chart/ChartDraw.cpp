@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "recorder/ValueText.h"
@@ -198,7 +199,9 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType& state, const Rec
             scale.MoveTo(3, y);
             scale.LineTo(13, y);
             const int percent = state.RangeMode == 1 ? 100 - 4 * i : state.RangeMode == 2 ? 2 * i : 100 - 2 * i;
-            scale.TextOut(20, y - 6, RangeLabelSign(state.RangeMode) + std::to_string(percent) + "%");
+            char label[16];
+            std::snprintf(label, sizeof label, "%s%d%%", RangeLabelSign(state.RangeMode), percent);
+            scale.TextOut(20, y - 6, label);
         } else {
             scale.MoveTo(7, y);
             scale.LineTo(13, y);
