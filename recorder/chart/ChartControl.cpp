@@ -68,6 +68,8 @@ TChart::TChart(ChartKind k, RecordControlType& recording, std::array<toolkit::La
             b->setVisible(false);
         Pens[c].setSize(kPenImageWidth, kPenImageHeight);
     }
+    WaveGroup.setCaption(" Record Wave ");
+    ParameterGroup.setCaption(" Parameters ");
     DateLabel.setCaption("Date: ");
     TimeLabel.setCaption("Time: ");
 }

@@ -60,6 +60,9 @@ public:
     std::array<ChartStrip, kChannels> Strips;
     std::array<toolkit::Label, kChannels>& Names;
     toolkit::PaintBox StripGroup; // the " Parameters " group box, outside the strips
+    // The captions of the chart's group box and of the strips' group box.
+    toolkit::Control WaveGroup;
+    toolkit::Control ParameterGroup;
     toolkit::Label DateLabel;
     toolkit::Label TimeLabel;
     toolkit::Timer ScrollTimer; // one-shot, 100 ms after a scroll bar change

@@ -28,6 +28,18 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// A group box's title follows the control's caption.
+void BindTitle(QGroupBox* group, toolkit::Control& control)
+{
+    QPointer<QGroupBox> g(group);
+    auto refresh = [g, &control] {
+        if (g)
+            g->setTitle(Q(control.caption()));
+    };
+    control.addObserver(refresh);
+    refresh();
+}
+
 QRect ToQRect(const canvas::Rect& r)
 {
     return QRect(r.Left, r.Top, r.Width(), r.Height());
@@ -70,7 +82,7 @@ class ChartGroup : public QGroupBox {
 public:
     ChartGroup(TChart& chart, std::string penDir) : chart_(chart), penDir_(std::move(penDir))
     {
-        setTitle(" Record Wave ");
+        BindTitle(this, chart.WaveGroup);
         pens_ = new QWidget(this);
         pens_->setAutoFillBackground(true);
         QPalette white = pens_->palette();
@@ -202,7 +214,8 @@ QWidget* BuildChartPage(TChart& chart, std::array<toolkit::Label, kChannels>& na
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(new ChartGroup(chart, penDir), 1);
 
-    auto* group = new QGroupBox(" Parameters ", page);
+    auto* group = new QGroupBox(page);
+    BindTitle(group, chart.ParameterGroup);
     toolkit::qt::BindMouse(group, chart.StripGroup);
     auto* strips = new QGridLayout(group);
     strips->setContentsMargins(6, 4, 6, 6);
