@@ -78,6 +78,24 @@ void Canvas::LineTo(int x, int y)
     drawLine(from, penPos_, pen_, background_);
 }
 
+void Canvas::Trace(int x0, const int* y, int n)
+{
+    if (n <= 0)
+        return;
+    realizeBrush();
+    penPos_ = {x0 + n - 1, y[n - 1]};
+    if (pen_.style != PenStyle::Clear)
+        drawTrace(x0, y, n, pen_, background_);
+}
+
+void Canvas::drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps)
+{
+    for (int i = 1; i < n; ++i) {
+        const Point from{x0 + i - 1, y[i - 1]}, to{x0 + i, y[i]};
+        drawLine(from, to, pen, gaps);
+    }
+}
+
 void Canvas::FillRect(const Rect& rect)
 {
     realizeBrush();

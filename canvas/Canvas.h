@@ -148,6 +148,9 @@ public:
     Point PenPos() const { return penPos_; }
     void MoveTo(int x, int y) { penPos_ = {x, y}; }
     void LineTo(int x, int y);
+    // A trace of n points one pixel apart: MoveTo(x0, y[0]), then LineTo(x0 + i, y[i])
+    // for every i, in the current pen. A surface may draw it faster than line by line.
+    void Trace(int x0, const int* y, int n);
 
     // Fills with the brush colour, no outline; a clear brush fills nothing.
     void FillRect(const Rect& rect);
@@ -183,6 +186,8 @@ protected:
     // normalised and not empty) and the state in effect; they never change the state.
     // A line covers `from` but not `to`.
     virtual void drawLine(Point from, Point to, const Pen& pen, const Background& gaps) = 0;
+    // A trace (see Trace), its pen not Clear; by default line by line through drawLine.
+    virtual void drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps);
     virtual void fillBox(const Rect& box, Color color) = 0;
     virtual void drawRectangle(const Rect& box, const Pen& pen, const Brush& brush,
                                const Background& gaps) = 0;

@@ -29,6 +29,10 @@ if has /usr/bin/modbus-recorder; then
   recorder=1
   need /usr/share/applications/modbus-recorder.desktop
   need /usr/share/icons/hicolor/scalable/apps/modbus-recorder.svg
+  # The charts' pen images, drawn at build time.
+  for pen in green red blue maroon yellow red2 olive teal purple lime aqua highlight; do
+    need "/usr/share/modbus-recorder/PenData/$pen.dat"
+  done
 fi
 
 # Every data file of the source tree is somewhere in the package.

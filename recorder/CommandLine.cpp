@@ -1,5 +1,7 @@
 #include "recorder/CommandLine.h"
 
+#include <utility>
+
 #include "files/Extension.h"
 
 namespace recorder {
@@ -7,15 +9,17 @@ namespace recorder {
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     CommandLine cl;
-    if (!args.empty() && args[0] == "record") {
-        cl.action = CommandLine::Action::Record;
-        cl.arguments.assign(args.begin() + 1, args.end());
-        return cl;
-    }
-    if (!args.empty() && args[0] == "export") {
-        cl.action = CommandLine::Action::Export;
-        cl.arguments.assign(args.begin() + 1, args.end());
-        return cl;
+    // A subcommand takes every argument after its name.
+    static constexpr std::pair<const char*, CommandLine::Action> kCommands[] = {
+        {"record", CommandLine::Action::Record},
+        {"export", CommandLine::Action::Export},
+        {"render", CommandLine::Action::Render}};
+    for (const auto& [name, action] : kCommands) {
+        if (!args.empty() && args[0] == name) {
+            cl.action = action;
+            cl.arguments.assign(args.begin() + 1, args.end());
+            return cl;
+        }
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -55,6 +59,8 @@ std::string UsageText()
            "       modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
            "                              [--samples N | --seconds S]\n"
            "       modbus-recorder export FILE.kqb --out FILE.csv\n"
+           "       modbus-recorder render FILE.kqb --out FILE.png [--size WxH] [--step N] [--offset N]\n"
+           "                              [--range 0|1|2] [--stats]\n"
            "       modbus-recorder --help | --version\n"
            "\n"
            "Polls up to twelve Modbus channels (slave address and register) over one serial\n"
@@ -65,7 +71,8 @@ std::string UsageText()
            "\n"
            "Commands:\n"
            "  record   poll and record without a window (modbus-recorder record --help)\n"
-           "  export   write the CSV export of a record file (modbus-recorder export --help)\n";
+           "  export   write the CSV export of a record file (modbus-recorder export --help)\n"
+           "  render   draw the Open Record chart of a file into a PNG (modbus-recorder render --help)\n";
 }
 
 } // namespace recorder

@@ -6,8 +6,8 @@ namespace recorder {
 
 // What the command line asks of the program.
 struct CommandLine {
-    enum class Action { RunWindow, Help, Version, Record, Export, Error } action = Action::RunWindow;
-    std::vector<std::string> arguments; // record, export: their own arguments
+    enum class Action { RunWindow, Help, Version, Record, Export, Render, Error } action = Action::RunWindow;
+    std::vector<std::string> arguments; // record, export, render: their own arguments
     std::string file;                   // the window: a record file to open
     std::string settingsFile;           // the window: --settings FILE
     std::string error;

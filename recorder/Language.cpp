@@ -66,12 +66,11 @@ void TLanguage::LoadLanguage() {
     const char *tabs[] = {"Panel", "Record", "Open_Record"};
     for (int i = 0; i < 3; ++i)
         form_.PageControl1.setTabCaption(i, Padded(read("Form", tabs[i])));
-    TChartPageTexts &p = form_.PageTexts;
-    for (int page = 0; page < 2; ++page) {
-        p.RecordWave[page].setCaption(Padded(read("Form", "Record_Wave")));
-        p.Parameters[page].setCaption(Padded(read("Form", "Parameters")));
-        p.DateLabel[page].setCaption(read("Form", "Data"));
-        p.TimeLabel[page].setCaption(read("Form", "Time"));
+    for (TChart *chart : {&form_.RecordChart, &form_.OpenChart}) {
+        chart->WaveGroup.setCaption(Padded(read("Form", "Record_Wave")));
+        chart->ParameterGroup.setCaption(Padded(read("Form", "Parameters")));
+        chart->DateLabel.setCaption(read("Form", "Data"));
+        chart->TimeLabel.setCaption(read("Form", "Time"));
     }
 
     recSet_.Window.setCaption(read("Form", "Record_Setting"));

@@ -20,7 +20,8 @@ constexpr std::uint16_t kFirstRegister = 100;
 constexpr std::uint16_t kBlockRegisters = 128;
 constexpr int kRetryLimit = 3;
 constexpr int kRetrySaturation = 999;
-// The status panel that tells why the last reply was refused.
+// The status panel that tells why the last reply was refused (the chart's "Start:"
+// panel, which the chart's next redraw writes again).
 constexpr int kLinkPanel = 4;
 constexpr char kRecordFilter[] = "Vexlo Record File(.kqb)|*.kqb";
 
@@ -46,20 +47,12 @@ const char* ExceptionName(int code)
 
 } // namespace
 
-std::string DateTimeText(double value)
-{
-    const toolkit::DateTimeFields f = toolkit::DecodeDateTime(value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
-                  f.minute, f.second);
-    return text;
-}
-
 TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                serial::TComm::DeviceFactory devices)
     : state(s), Comm1(loop, dialogs, std::move(devices)), SentTimer(loop, 50),
       ReSentTimer(loop, 1000), RecordTimer(loop, 2000), TimerSave(loop, 60000),
-      GridTimer(loop, 2000), loop_(loop), dialogs_(dialogs)
+      GridTimer(loop, 2000), RecordChart(ChartKind::Record, state.RecordControl, RecordNames, StatusBar1, loop),
+      OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), loop_(loop), dialogs_(dialogs)
 {
     Window.setCaption("TQX4870 PLUS ModBus Applications ");
     Comm1.SetCommPort(serial::TComPortNumber::pnCOM2);
@@ -90,6 +83,14 @@ TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dia
     PageControl1.OnChange = [this] { PageControl1Change(); };
     RecordToolbar.setVisible(false);
     OpenToolbar.setVisible(false);
+
+    // The grid moves one column per shown sample step.
+    RecordChart.StepChanged = [this] {
+        GridTimer.setInterval(RecordTimer.interval() * std::max(1, RecordChart.State.DisplayStep));
+    };
+    RecordChart.StatsUnit = [this](int c) { return state.comData.UnitName[c]; };
+    // Both charts read the same pen images: one of them tells when some are missing.
+    RecordChart.PenImagesMissing = [this](const std::string& text) { dialogs_.information(text); };
     for (int k = 0; k < kChannels; ++k)
         for (auto* labels : {&PanelNames, &PanelValues, &RecordNames, &OpenNames})
             (*labels)[k].setCaption("");
@@ -163,6 +164,7 @@ bool TForm1::ParseReply(int index, const std::string& unit)
     const std::uint8_t slave = reply_[0], function = reply_[1];
     if (slave == lastSlave_ && function == (3 | 0x80) && n == 5) {
         ++Statistics.exceptions;
+        linkMessageShown_ = true;
         StatusBar1.setPanelText(kLinkPanel, "Slave " + std::to_string(slave) + ": exception " +
                                        std::to_string(reply_[2]) + " (" + ExceptionName(reply_[2]) + ")");
         return false;
@@ -189,13 +191,16 @@ bool TForm1::ParseReply(int index, const std::string& unit)
             ShowPanelValue(k, ChannelValue(k), c.UnitName[k]);
     }
     ++Statistics.accepted;
-    StatusBar1.setPanelText(kLinkPanel, "");
+    // Only a link message is taken away, never the chart's text.
+    if (linkMessageShown_)
+        StatusBar1.setPanelText(kLinkPanel, "");
+    linkMessageShown_ = false;
     return true;
 }
 
 void TForm1::ShowPanelValue(int k, float value, const std::string& unit)
 {
-    PanelValues[k].setCaption(ValueText(value, unit, 6));
+    recorder::ShowPanelValue(PanelValues[k], unit, 6, value);
 }
 
 void TForm1::EndRun()
@@ -302,8 +307,7 @@ void TForm1::StartRecording()
     for (auto* b : {&SeSkinSpeedButton5, &SeSkinSpeedButton6, &SeSkinSpeedButton7, &SeSkinSpeedButton8})
         b->setEnabled(false);
     SeSkinSpeedButton9.setEnabled(true);
-    DisplayStep = 1;
-    GridPhase = 0;
+    RecordChart.ResetForRecording();
 }
 
 void TForm1::EndRecording()
@@ -352,8 +356,7 @@ void TForm1::RecordTimerTimer()
         dialogs_.information(kSamplingStopped);
         SeSkinSpeedButton9.setEnabled(false);
     }
-    if (RecordChartChanged)
-        RecordChartChanged();
+    RecordChart.Draw();
 }
 
 bool TForm1::SaveRecording()
@@ -377,7 +380,7 @@ void TForm1::TimerSaveTimer()
 
 void TForm1::GridTimerTimer()
 {
-    GridPhase = (GridPhase + 1) % 20;
+    RecordChart.State.GridPhase = (RecordChart.State.GridPhase + 1) % 20;
 }
 
 void TForm1::FormClose()
@@ -445,8 +448,7 @@ void TForm1::OpenRecord()
         LoadRecordFile(*chosen);
         return;
     }
-    if (OpenChartChanged)
-        OpenChartChanged();
+    OpenChart.Draw();
     PageControl1.setActivePage(kOpenPage);
     RecordToolbar.setVisible(false);
     OpenToolbar.setVisible(true);
@@ -474,8 +476,7 @@ void TForm1::LoadRecordFile(const std::string& path)
                              " blocks; only the first " + std::to_string(result.blocksRead) + " (" +
                              std::to_string(result.blocksRead * kBlockSamples) +
                              " samples) can be shown.  ");
-    if (OpenChartChanged)
-        OpenChartChanged();
+    OpenChart.Draw();
     PageControl1.setActivePage(kOpenPage);
     RecordToolbar.setVisible(false);
     OpenToolbar.setVisible(true);
@@ -486,6 +487,12 @@ void TForm1::CommandLineOpen(const std::string& parameter)
     const std::string name = files::CommandLineFileName(parameter);
     if (files::RecorderBlockExtension().Matches(name))
         LoadRecordFile(name);
+}
+
+void TForm1::LayoutCharts(int groupWidth, int groupHeight)
+{
+    RecordChart.Layout(groupWidth, groupHeight, PenDataDir);
+    OpenChart.Layout(groupWidth, groupHeight, PenDataDir);
 }
 
 void TForm1::PageControl1Change()

@@ -8,6 +8,7 @@
 #include "recorder/MainMenu.h"
 #include "recorder/RecordFile.h"
 #include "recorder/Records.h"
+#include "recorder/chart/ChartControl.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Timer.h"
@@ -69,19 +70,17 @@ public:
     std::array<toolkit::Label, kChannels> RecordNames;
     std::array<toolkit::Label, kChannels> OpenNames;
     TMainMenu MainMenu1;
-    TChartPageTexts PageTexts;
 
-    // The Record chart's display step and grid phase.
-    int DisplayStep = 1;
-    int GridPhase = 0;
+    // The Record page's chart (the live recording) and the Open Record page's (the file).
+    TChart RecordChart;
+    TChart OpenChart;
+    // The folder holding PenData, the charts' pen images.
+    std::string PenDataDir;
 
     // Set by the program: the settings window's mode item (0 Single Slave Mode,
     // 1 Bus Mode) and its texts for New.
     std::function<int()> ModeOf;
     std::function<ChannelTexts()> TextsForNew;
-    // Redraw requests of the Record and Open charts.
-    std::function<void()> RecordChartChanged;
-    std::function<void()> OpenChartChanged;
     // Told after every sample is stored (the headless command counts them).
     std::function<void()> SampleTaken;
 
@@ -112,6 +111,8 @@ public:
     // The command-line open: the text after the program's path.
     void CommandLineOpen(const std::string& parameter);
     void PageControl1Change();
+    // The layout pass of both charts, for their group boxes' sizes.
+    void LayoutCharts(int groupWidth, int groupHeight);
     // Closing the window: a running recording is stopped and saved.
     void FormClose();
 
@@ -139,6 +140,7 @@ private:
     toolkit::Dialogs& dialogs_;
     std::uint8_t lastSlave_ = 0;
     std::uint16_t lastCount_ = 0;
+    bool linkMessageShown_ = false; // status panel 4 holds a refused reply's reason
     std::vector<std::uint8_t> reply_;
 };
 

@@ -28,13 +28,4 @@ TMainMenu::TMainMenu() {
         RunItems[i].setCaption(run[i]);
 }
 
-TChartPageTexts::TChartPageTexts() {
-    for (int page = 0; page < 2; ++page) {
-        RecordWave[page].setCaption("   Record Wave   ");
-        Parameters[page].setCaption("   Parameters   ");
-        DateLabel[page].setCaption("Date");
-        TimeLabel[page].setCaption("Time");
-    }
-}
-
 } // namespace recorder

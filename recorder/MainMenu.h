@@ -31,15 +31,4 @@ struct TMainMenu {
     TMainMenu();
 };
 
-// The captions of the Record (0) and Open Record (1) pages that the language files set:
-// the chart's group box, the channel strip's group box and the date and time readouts.
-struct TChartPageTexts {
-    std::array<toolkit::Control, 2> RecordWave;
-    std::array<toolkit::Control, 2> Parameters;
-    std::array<toolkit::Control, 2> DateLabel;
-    std::array<toolkit::Control, 2> TimeLabel;
-
-    TChartPageTexts();
-};
-
 } // namespace recorder

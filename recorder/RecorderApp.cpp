@@ -11,7 +11,7 @@ RecorderApp::RecorderApp(const RecorderEnvironment& env)
       commForm(form.Comm1, form.StatusBar1, ini, env.dialogs, ports),
       recSetForm(state.comData,
                  RecSetTargets{form.RecordTimer, form.GridTimer, form.TimerSave, form.ProgressBar1,
-                               form.PanelNames, form.PanelValues, form.RecordNames, form.DisplayStep},
+                               form.PanelNames, form.PanelValues, form.RecordNames, form.RecordChart.State.DisplayStep},
                  ini, env.dialogs, env.dataDir),
       language(state, form, recSetForm, commForm, ini, env.languageDir, env.systemLanguage),
       capacity_(env.capacity)
@@ -20,6 +20,9 @@ RecorderApp::RecorderApp(const RecorderEnvironment& env)
     ports.AddOverridesFromRegistry(serial::PortRegistryDirectory());
     form.ModeOf = [this] { return recSetForm.Mode(); };
     form.TextsForNew = [this] { return CurrentTexts(); };
+    form.PenDataDir = env.dataDir;
+    // The Record chart's readout shows the settings window's units.
+    form.RecordChart.CursorUnit = [this](int c) { return recSetForm.UnitEdit[c].text(); };
     WireMenu();
 }
 

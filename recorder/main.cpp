@@ -1,5 +1,6 @@
 // modbus-recorder: a twelve-channel Modbus recorder.
 #include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 #include <iostream>
 
@@ -8,8 +9,10 @@
 #include "recorder/Files.h"
 #include "recorder/RecordCommand.h"
 #include "recorder/RecorderApp.h"
+#include "recorder/RenderCommand.h"
 #include "recorder/qt/MainWindow.h"
 #include "recorder/qt/Windows.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "toolkit/qt/Guard.h"
 #include "toolkit/qt/QtDialogs.h"
 #include "toolkit/qt/QtEventLoop.h"
@@ -36,6 +39,20 @@ std::string FilesText()
     const recorder::RecorderFiles files = recorder::FindRecorderFiles();
     return "\nSettings file: " + files.settingsFile + "\nCatalogues (Parameter.txt, Unit.txt): " + files.dataDir +
            "\nLanguage files: " + files.languageDir + "\n";
+}
+
+// render: draws the Open chart of a record file into a PNG; no window is opened.
+int RunRender(int argc, char** argv, const std::vector<std::string>& args)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const recorder::RenderBackend backend{
+        [](int width, int height) { return std::make_unique<canvas::QPainterCanvas>(width, height); },
+        [](const canvas::Canvas& picture, const std::string& path) {
+            const auto* image = dynamic_cast<const canvas::QPainterCanvas*>(&picture);
+            return image && image->SavePng(path);
+        }};
+    return recorder::RunRenderCommand(args, std::cout, std::cerr, backend);
 }
 
 int RunWindow(int argc, char** argv, const recorder::CommandLine& cl)
@@ -88,6 +105,8 @@ int main(int argc, char** argv)
         return recorder::RunRecordCommand(cl.arguments, std::cout, std::cerr);
     case recorder::CommandLine::Action::Export:
         return recorder::RunExportCommand(cl.arguments, std::cout, std::cerr);
+    case recorder::CommandLine::Action::Render:
+        return RunRender(argc, argv, cl.arguments);
     case recorder::CommandLine::Action::RunWindow:
         break;
     }

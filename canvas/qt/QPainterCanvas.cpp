@@ -196,6 +196,34 @@ void QPainterCanvas::drawLine(Point from, Point to, const Pen& pen, const Backgr
     p->drawLine(a, b);
 }
 
+void QPainterCanvas::drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps)
+{
+    if (device_ || pen.style != PenStyle::Solid || pen.width != 2 || devicePixelRatio_ != 1.0 || n < 2) {
+        Canvas::drawTrace(x0, y, n, pen, gaps);
+        return;
+    }
+    // The picture's bits are written directly: the painter hands over what it holds.
+    flushLines();
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+    const QRgb color = ToQColor(pen.color).rgb();
+    const int w = image_.width(), h = image_.height();
+    for (int i = 1; i < n; ++i) {
+        const int a = y[i - 1], b = y[i];
+        const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b) + 1, h - 1);
+        if (top > bottom)
+            continue;
+        const int left = std::max(x0 + i - 1, 0), right = std::min(x0 + i, w - 1);
+        for (int row = top; row <= bottom; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
+            for (int x = left; x <= right; ++x)
+                line[x] = color;
+        }
+    }
+}
+
 void QPainterCanvas::fillBox(const Rect& box, Color color)
 {
     if (QPainter* p = painter())

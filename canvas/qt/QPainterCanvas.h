@@ -57,6 +57,10 @@ public:
 
 protected:
     void drawLine(Point from, Point to, const Pen& pen, const Background& gaps) override;
+    // Off-screen traces two pixels wide are set straight into the picture, column by
+    // column (a band two pixels wide over each step), instead of being stroked: the
+    // recorder's chart draws twelve of them over 1600 columns at every redraw.
+    void drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps) override;
     void fillBox(const Rect& box, Color color) override;
     void drawRectangle(const Rect& box, const Pen& pen, const Brush& brush,
                        const Background& gaps) override;

@@ -16,6 +16,7 @@
 #include "recorder/MainForm.h"
 #include "recorder/RecSet.h"
 #include "recorder/qt/Windows.h"
+#include "recorder/qt/ChartWidgets.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
 
@@ -80,6 +81,17 @@ MainWindow::MainWindow(TForm1& form, TRecSetForm& recSet, TCommForm& comm)
         Bind(tool, *button);
         bar->addWidget(tool);
     }
+    // The charts' toolbars: the Record chart's on the Record page, the Open chart's on
+    // the Open Record page.
+    const std::pair<toolkit::Control*, TChart*> chartBars[] = {{&form.RecordToolbar, &form.RecordChart},
+                                                               {&form.OpenToolbar, &form.OpenChart}};
+    for (const auto& [control, chart] : chartBars) {
+        auto* chartBar = addToolBar(control == &form.RecordToolbar ? "Record chart" : "Open chart");
+        chartBar->setObjectName(QString::fromStdString(control->name()));
+        chartBar->setMovable(false);
+        AddChartButtons(chartBar, *chart);
+        toolkit::qt::BindState(chartBar, *control);
+    }
     BuildMenus();
 
     // Pages, tabs at the bottom.
@@ -88,10 +100,9 @@ MainWindow::MainWindow(TForm1& form, TRecSetForm& recSet, TCommForm& comm)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* stack = new QStackedWidget(central);
-    std::array<QLabel*, 12> recordNames{}, openNames{};
     stack->addWidget(BuildPanelPage());
-    stack->addWidget(BuildStripPage(recordNames, false));
-    stack->addWidget(BuildStripPage(openNames, true));
+    stack->addWidget(BuildChartPage(form.RecordChart, form.RecordNames, form.PenDataDir));
+    stack->addWidget(BuildChartPage(form.OpenChart, form.OpenNames, form.PenDataDir));
     auto* tabs = new QTabBar(central);
     tabs->setShape(QTabBar::RoundedSouth);
     tabs->setExpanding(false);
@@ -101,15 +112,7 @@ MainWindow::MainWindow(TForm1& form, TRecSetForm& recSet, TCommForm& comm)
     Bind(tabs, form.PageControl1);
     stack->setCurrentIndex(form.PageControl1.activePage());
     form.PageControl1.addObserver([stack, &form] { stack->setCurrentIndex(form.PageControl1.activePage()); });
-    for (int k = 0; k < 12; ++k) {
-        Bind(recordNames[k], form.RecordNames[k]);
-        Bind(openNames[k], form.OpenNames[k]);
-    }
     BuildStatusBar();
-
-    form.RecordChartChanged = [this] { RefreshRecordInfo(); };
-    form.OpenChartChanged = [this] { RefreshRecordInfo(); };
-    RefreshRecordInfo();
 }
 
 QWidget* MainWindow::BuildPanelPage()
@@ -138,48 +141,6 @@ QWidget* MainWindow::BuildPanelPage()
     return page;
 }
 
-QWidget* MainWindow::BuildStripPage(std::array<QLabel*, 12>& names, bool open)
-{
-    auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    auto* strip = new QVBoxLayout;
-    for (int k = 0; k < 12; ++k) {
-        names[k] = new QLabel(page);
-        names[k]->setMinimumWidth(160);
-        strip->addWidget(names[k]);
-    }
-    strip->addStretch(1);
-    layout->addLayout(strip);
-    auto* info = new QLabel(page);
-    info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    info->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(info, 1);
-    (open ? openInfo_ : recordInfo_) = info;
-    return page;
-}
-
-void MainWindow::RefreshRecordInfo()
-{
-    const auto& live = form_.state.RecordControl;
-    QString text;
-    if (live.Active != 0)
-        text = QString("Record file: %1\nSamples: %2").arg(Q(live.FileName)).arg(live.Count);
-    else
-        text = "No record file: File > New makes one.";
-    if (live.Count > 0) {
-        text += "\n\nLast sample:";
-        const std::size_t i = static_cast<std::size_t>(live.Count - 1);
-        for (int k = 0; k < 12; ++k)
-            text += QString("\n%1  %2").arg(k + 1, 2).arg(static_cast<double>(live.Values[k][i]), 0, 'g', 7);
-    }
-    recordInfo_->setText(text);
-    const auto& opened = form_.state.OpenControl;
-    if (opened.Active != 0)
-        openInfo_->setText(QString("Samples: %1").arg(opened.LastIndex + 1));
-    else
-        openInfo_->setText("No record file opened: File > Open.");
-}
-
 void MainWindow::BuildMenus()
 {
     BuildMainMenu(this, form_);
@@ -191,7 +152,8 @@ void MainWindow::BuildStatusBar()
     std::vector<QLabel*> labels;
     for (int i = 0; i < form_.StatusBar1.panelCount(); ++i) {
         auto* label = new QLabel(status);
-        label->setFixedWidth(form_.StatusBar1.panelWidth(i));
+        // The panel widths are minimums: a longer text (a date and time) widens its panel.
+        label->setMinimumWidth(form_.StatusBar1.panelWidth(i));
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
         label->setContentsMargins(3, 0, 3, 0);

@@ -13,8 +13,8 @@ class TCommForm;
 
 namespace recorder::qt {
 
-// The recorder's main window: menus, toolbar, the Panel, Record and Open Record pages
-// (tabs at the bottom) and the status bar with its progress bar, bound to TForm1.
+// The recorder's main window: menus, toolbars, the Panel page and the Record and Open
+// Record pages with their charts (tabs at the bottom) and the status bar with its progress bar, bound to TForm1.
 class MainWindow : public QMainWindow {
 public:
     MainWindow(TForm1& form, TRecSetForm& recSet, TCommForm& comm);
@@ -24,16 +24,12 @@ protected:
 
 private:
     QWidget* BuildPanelPage();
-    QWidget* BuildStripPage(std::array<QLabel*, 12>& names, bool open);
     void BuildMenus();
     void BuildStatusBar();
-    void RefreshRecordInfo();
 
     TForm1& form_;
     TRecSetForm& recSet_;
     TCommForm& comm_;
-    QLabel* recordInfo_ = nullptr;
-    QLabel* openInfo_ = nullptr;
 };
 
 // Places the Panel page's twelve name labels and value panels for a page of W x H:

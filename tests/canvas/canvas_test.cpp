@@ -278,3 +278,21 @@ TEST(Canvas, CopyIsClippedToTheTarget)
     ASSERT_EQ(box.ofKind(DrawOp::Kind::Copy).size(), 1u);
     EXPECT_EQ(box.ops()[0].rect, (Rect{0, 0, 100, 50}));
 }
+
+// A trace records the lines that MoveTo and LineTo would, and ends at its last point.
+TEST(Canvas, TraceIsLineByLine)
+{
+    const int y[] = {5, 5, 9, 2};
+    canvas::RecordingCanvas traced, lined;
+    traced.setPenWidth(2);
+    lined.setPenWidth(2);
+    traced.Trace(3, y, 4);
+    lined.MoveTo(3, 5);
+    for (int i = 1; i < 4; ++i)
+        lined.LineTo(3 + i, y[i]);
+    ASSERT_EQ(traced.lines().size(), 3u);
+    ASSERT_EQ(traced.lines().size(), lined.lines().size());
+    for (std::size_t i = 0; i < traced.lines().size(); ++i)
+        EXPECT_EQ(traced.lines()[i]->points, lined.lines()[i]->points);
+    EXPECT_EQ(traced.PenPos(), (canvas::Point{6, 2}));
+}

@@ -498,3 +498,45 @@ TEST_F(QtCanvas, WideTracesDrawnTogetherCoverTheSamePixelsAsOneByOne)
         EXPECT_TRUE(together.image().convertToFormat(QImage::Format_RGB32) == reference) << "ratio " << ratio;
     }
 }
+
+// A trace two pixels wide is set into the picture as a band over each one-pixel step:
+// the same ink as its lines stroked one by one, give or take the round ends, and clipped
+// to the picture however far its points lie outside. Other pens draw line by line.
+TEST_F(QtCanvas, TracesTwoPixelsWideCoverTheirSteps)
+{
+    const int y[] = {10, 10, 14, 6, -500, 3000, 12};
+    for (const int width : {1, 2}) {
+        SCOPED_TRACE(width);
+        QPainterCanvas traced(20, 20), stroked(20, 20);
+        for (QPainterCanvas* c : {&traced, &stroked}) {
+            Clear(*c, Black);
+            c->setPenColor(Green);
+            c->setPenWidth(width);
+        }
+        traced.Trace(2, y, 4);
+        stroked.MoveTo(2, y[0]);
+        for (int i = 1; i < 4; ++i)
+            stroked.LineTo(2 + i, y[i]);
+        EXPECT_EQ(traced.PenPos(), (Point{5, 6}));
+        const Ink a = InkIn(traced, Black), b = InkIn(stroked, Black);
+        if (width == 1) {
+            EXPECT_EQ(traced.image(), stroked.image());
+            continue;
+        }
+        EXPECT_EQ(PixelAt(traced, 2, 10), Green);
+        EXPECT_EQ(PixelAt(traced, 4, 7), Green) << "the steep step is covered";
+        EXPECT_EQ(PixelAt(traced, 9, 10), Black);
+        EXPECT_LE(std::abs(a.bounds.Left - b.bounds.Left), 1);
+        EXPECT_LE(std::abs(a.bounds.Right - b.bounds.Right), 1);
+        EXPECT_LE(std::abs(a.bounds.Top - b.bounds.Top), 1);
+        EXPECT_LE(std::abs(a.bounds.Bottom - b.bounds.Bottom), 1);
+        // Points far outside the picture are clipped, not written past it.
+        QPainterCanvas outside(20, 20);
+        Clear(outside, Black);
+        outside.setPenColor(Green);
+        outside.setPenWidth(2);
+        outside.Trace(0, y + 3, 4);
+        EXPECT_EQ(PixelAt(outside, 0, 0), Green);
+        EXPECT_EQ(PixelAt(outside, 1, 19), Green);
+    }
+}

@@ -61,9 +61,9 @@ TEST(RecorderLanguage, TextsAppliedToTheWindows) {
     EXPECT_EQ(m.ComPort.caption(), "Com Port");
     EXPECT_EQ(m.RunItems[3].caption(), "Start recording");
     EXPECT_EQ(f.form().PageControl1.tabs()[2], "   Open Record   ");
-    EXPECT_EQ(f.form().PageTexts.RecordWave[1].caption(), "   Record wave   ");
-    EXPECT_EQ(f.form().PageTexts.Parameters[0].caption(), "   Parameters   ");
-    EXPECT_EQ(f.form().PageTexts.DateLabel[0].caption(), "Date");
+    EXPECT_EQ(f.form().OpenChart.WaveGroup.caption(), "   Record wave   ");
+    EXPECT_EQ(f.form().RecordChart.ParameterGroup.caption(), "   Parameters   ");
+    EXPECT_EQ(f.form().RecordChart.DateLabel.caption(), "Date");
     EXPECT_EQ(f.recSet().Window.caption(), "Record settings");
     EXPECT_EQ(f.recSet().Headers[2].caption(), "Place name");
     EXPECT_EQ(f.recSet().RadioGroup1.items()[1], "Bus");

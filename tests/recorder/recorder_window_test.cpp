@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
+#include <QImageReader>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 
 #include "RecorderFixture.h"
+#include "tests/ProgramDir.h"
 #include "recorder/qt/MainWindow.h"
 #include "recorder/qt/Windows.h"
 
@@ -117,4 +120,45 @@ TEST(RecorderWindow, ClosingWhileRecordingSavesEverySample)
     recorder::ReadRecordFile(f.dir / "closing.kqb", opened.OpenControl);
     EXPECT_EQ(opened.OpenControl.LastIndex, 9);
     EXPECT_FALSE(f.form().RecordTimer.enabled());
+}
+
+TEST(RecorderWindow, ChartPagesCopyTheChartAndShowThePenImages)
+{
+    App app;
+    RecorderFixture f(Settings("AB"));
+    // The pen images the build drew beside the programs, decoded by Qt's reader.
+    const fs::path built = test_support::BinDir() / "PenData";
+    fs::create_directories(f.dir.path / "PenData");
+    for (const char* name : recorder::kPenImageNames) {
+        QImageReader reader(QString::fromStdString((built / name).string()));
+        EXPECT_EQ(reader.format(), "png") << name;
+        EXPECT_EQ(reader.size(), QSize(25, 14)) << name;
+        fs::copy_file(built / name, f.dir.path / "PenData" / name);
+    }
+    auto& o = f.state().OpenControl;
+    for (int s = 0; s < 50; ++s)
+        o.Values[1][s] = 100; // ChB at 40 % of the positive range
+    o.Active = -1;
+    o.LastIndex = 49;
+    recorder::qt::MainWindow window(f.form(), f.recSet(), f.app->commForm);
+    f.form().PageControl1.userSelect(recorder::TForm1::kOpenPage);
+    window.resize(1100, 750);
+    window.show();
+    QApplication::processEvents();
+    f.form().OpenChart.Draw();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(f.dialogs.messages.empty()) << "every pen image found";
+    auto* box = window.findChild<QWidget*>("OpenPaintBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->width(), f.form().OpenChart.ChartBox.width());
+    EXPECT_EQ(box->height(), f.form().OpenChart.ChartBox.height());
+    const QImage shot = box->grab().toImage();
+    const int y = f.form().OpenChart.PenTop[1] + 7;
+    EXPECT_EQ(shot.pixelColor(5, y), QColor(255, 0, 0)) << "ChB's trace, copied from the surface";
+    auto* pen = window.findChild<QLabel*>("Image14");
+    ASSERT_NE(pen, nullptr);
+    EXPECT_TRUE(f.form().OpenChart.Pens[1].loaded());
+    EXPECT_EQ(pen->pixmap().size(), QSize(25, 14));
+    EXPECT_EQ(pen->y(), f.form().OpenChart.PenTop[1]);
 }
