@@ -71,6 +71,8 @@ QPainterCanvas::QPainterCanvas(int width, int height, double devicePixelRatio, i
     image_.setDotsPerMeterX(dotsPerMeter);
     image_.setDotsPerMeterY(dotsPerMeter);
     image_.fill(Qt::white);
+    if (SegmentStamps::Usable(devicePixelRatio_))
+        stamps_ = std::make_unique<SegmentStamps>(image_.size(), devicePixelRatio_);
 }
 
 QPainterCanvas::QPainterCanvas(QPaintDevice& device, std::optional<int> dpi)
@@ -115,18 +117,40 @@ void QPainterCanvas::flushLines()
 {
     if (pendingLines_.empty())
         return;
-    if (QPainter* p = beginPainting()) {
-        p->setPen(MakePen(pendingPen_, pendingPen_.color));
-        p->drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
+    const QPen pen = MakePen(pendingPen_, pendingPen_.color);
+    std::vector<QLineF> painted;
+    if (stamps_ && !image_.isNull()) {
+        // The stamps write into the picture itself: no painter may be drawing on it.
+        if (painter_) {
+            painter_->end();
+            painter_.reset();
+        }
+        const QRgb color = ToQColor(pendingPen_.color).rgb();
+        for (const auto& [from, to] : pendingLines_)
+            if (!stamps_->Stamp(image_, from, to, pen, color))
+                painted.emplace_back(QPointF(from.X + 0.5, from.Y + 0.5),
+                                     QPointF(to.X + 0.5, to.Y + 0.5));
+    } else {
+        for (const auto& [from, to] : pendingLines_)
+            painted.emplace_back(QPointF(from.X + 0.5, from.Y + 0.5),
+                                 QPointF(to.X + 0.5, to.Y + 0.5));
     }
     pendingLines_.clear();
+    if (painted.empty())
+        return;
+    if (QPainter* p = beginPainting()) {
+        p->setPen(pen);
+        p->drawLines(painted.data(), static_cast<int>(painted.size()));
+    }
 }
 
 void QPainterCanvas::endPainting() const
 {
-    if (device_ || !painter_)
+    if (device_)
         return;
     const_cast<QPainterCanvas*>(this)->flushLines();
+    if (!painter_)
+        return;
     painter_->end();
     painter_.reset();
 }
@@ -176,7 +200,7 @@ void QPainterCanvas::drawLine(Point from, Point to, const Pen& pen, const Backgr
         if (!pendingLines_.empty() && !(pendingPen_ == pen))
             flushLines();
         pendingPen_ = pen;
-        pendingLines_.emplace_back(QPointF(from.X + 0.5, from.Y + 0.5), QPointF(to.X + 0.5, to.Y + 0.5));
+        pendingLines_.emplace_back(from, to);
         return;
     }
     QPainter* p = painter();
