@@ -118,6 +118,7 @@ void QPainterCanvas::flushLines()
     if (pendingLines_.empty())
         return;
     const QPen pen = MakePen(pendingPen_, pendingPen_.color);
+    const bool flat = pen.capStyle() == Qt::FlatCap;
     std::vector<QLineF> painted;
     if (stamps_ && !image_.isNull()) {
         // The stamps write into the picture itself: no painter may be drawing on it.
@@ -126,21 +127,31 @@ void QPainterCanvas::flushLines()
             painter_.reset();
         }
         const QRgb color = ToQColor(pendingPen_.color).rgb();
-        for (const auto& [from, to] : pendingLines_)
-            if (!stamps_->Stamp(image_, from, to, pen, color))
-                painted.emplace_back(QPointF(from.X + 0.5, from.Y + 0.5),
-                                     QPointF(to.X + 0.5, to.Y + 0.5));
+        for (const auto& [from, to] : pendingLines_) {
+            QPointF a, b;
+            LineEnds(from, to, flat, a, b);
+            if (!stamps_->Stamp(image_, from, to, QLineF(a, b), pen, color))
+                painted.emplace_back(a, b);
+        }
     } else {
-        for (const auto& [from, to] : pendingLines_)
-            painted.emplace_back(QPointF(from.X + 0.5, from.Y + 0.5),
-                                 QPointF(to.X + 0.5, to.Y + 0.5));
+        for (const auto& [from, to] : pendingLines_) {
+            QPointF a, b;
+            LineEnds(from, to, flat, a, b);
+            painted.emplace_back(a, b);
+        }
     }
     pendingLines_.clear();
     if (painted.empty())
         return;
     if (QPainter* p = beginPainting()) {
         p->setPen(pen);
-        p->drawLines(painted.data(), static_cast<int>(painted.size()));
+        // One-pixel lines one by one: handed over together, those along an axis come out
+        // one pixel longer.
+        if (flat)
+            for (const QLineF& line : painted)
+                p->drawLine(line);
+        else
+            p->drawLines(painted.data(), static_cast<int>(painted.size()));
     }
 }
 
@@ -194,9 +205,9 @@ const QFontMetrics& QPainterCanvas::qFontMetrics(const Font& font) const
 
 void QPainterCanvas::drawLine(Point from, Point to, const Pen& pen, const Background& gaps)
 {
-    // Off-screen segments of a wide solid pen are collected. Not on a device: a
-    // printer's page may change between two calls.
-    if (!device_ && pen.style == PenStyle::Solid && pen.width > 1) {
+    // Off-screen segments of a solid pen are collected (not single pixels of a thin one).
+    // Not on a device: a printer's page may change between two calls.
+    if (!device_ && pen.style == PenStyle::Solid && (pen.width > 1 || from != to)) {
         if (!pendingLines_.empty() && !(pendingPen_ == pen))
             flushLines();
         pendingPen_ = pen;

@@ -80,7 +80,7 @@ private:
     QPainter* painter();
     QPainter* beginPainting();
     void endPainting() const;
-    // Consecutive segments of one wide solid pen are drawn together: stamped straight
+    // Consecutive segments of one solid pen are drawn together: stamped straight
     // into the picture where the stamps can (see SegmentStamps), the rest handed to the
     // painter at once; each is still stroked on its own (the same pixels), without the
     // cost of setting up the painter for every one of a trace's thousands of segments.

@@ -28,11 +28,12 @@ bool SegmentStamps::Usable(double devicePixelRatio) {
            devicePixelRatio == std::floor(devicePixelRatio);
 }
 
-bool SegmentStamps::Stamp(QImage &pixels, Point from, Point to, const QPen &pen, QRgb color) {
+bool SegmentStamps::Stamp(QImage &pixels, Point from, Point to, const QLineF &line, const QPen &pen,
+                          QRgb color) {
     const int width = pen.width();
     const int dx = to.X - from.X;
     const int dy = to.Y - from.Y;
-    if (width <= 1 || width > kWidest || dx == 0 || dy == 0 || std::abs(dx) > kLongest ||
+    if (width < 1 || width > kWidest || dx == 0 || dy == 0 || std::abs(dx) > kLongest ||
         std::abs(dy) > kLongest)
         return false;
     // The box around both ends that holds every pixel the stroke may cover, in device
@@ -57,7 +58,7 @@ bool SegmentStamps::Stamp(QImage &pixels, Point from, Point to, const QPen &pen,
     if (const auto found = shapes_.find(key); found != shapes_.end())
         shape = &found->second;
     else
-        shape = Learn(key, from, to, pen);
+        shape = Learn(key, from, to, line, pen);
 
     uchar *bits = pixels.bits();
     const qsizetype bytesPerLine = pixels.bytesPerLine();
@@ -72,7 +73,7 @@ bool SegmentStamps::Stamp(QImage &pixels, Point from, Point to, const QPen &pen,
 }
 
 const SegmentStamps::Shape *SegmentStamps::Learn(std::uint64_t key, Point from, Point to,
-                                                 const QPen &pen) {
+                                                 const QLineF &line, const QPen &pen) {
     if (spans_.size() > kMostSpans) {
         shapes_.clear();
         spans_.clear();
@@ -91,8 +92,7 @@ const SegmentStamps::Shape *SegmentStamps::Learn(std::uint64_t key, Point from, 
     QPen white = pen;
     white.setColor(Qt::white);
     scratchPainter_->setPen(white);
-    const QLineF line(QPointF(from.X + 0.5, from.Y + 0.5), QPointF(to.X + 0.5, to.Y + 0.5));
-    scratchPainter_->drawLines(&line, 1);
+    scratchPainter_->drawLine(line);
 
     Shape shape{static_cast<std::uint32_t>(spans_.size()), 0};
     const int x0 = from.X * ratio_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QLineF>
 #include <QPen>
 #include <cstdint>
 #include <memory>
@@ -12,16 +13,17 @@ class QPainter;
 
 namespace canvas {
 
-// The pixels the painter covers when it strokes one segment with a wide solid pen (round
-// ends, no anti-aliasing), learnt once per segment shape and from then on written straight
-// into the picture. A trace of hundreds of short segments then costs a few span writes per
-// segment instead of a stroke each, with the same pixels.
+// The pixels the painter covers when it strokes one segment with a solid pen (no
+// anti-aliasing), learnt once per segment shape and from then on written straight into the
+// picture. A trace of hundreds of short segments then costs a few span writes per segment
+// instead of a stroke each, with the same pixels.
 //
 // What the painter covers depends on the segment's shape and, through the rounding of its
 // floating-point coordinates, on the binary magnitude of the coordinates around its ends;
 // a shape is learnt at its first position and reused wherever those magnitudes are the
-// same. Segments along an axis, whose round ends pass exactly through neighbouring pixel
-// centres, long segments, and segments near the picture's edges are left to the painter.
+// same. Segments along an axis (where a wide pen's round ends pass exactly through
+// neighbouring pixel centres), long segments, and segments near the picture's edges are
+// left to the painter.
 class SegmentStamps {
 public:
     // For an off-screen picture of `size` device pixels at a whole-number pixel ratio.
@@ -33,11 +35,13 @@ public:
     // Whether stamps can stand in for the painter at this pixel ratio.
     static bool Usable(double devicePixelRatio);
 
-    // Writes the segment from the centre of pixel `from` to that of `to` (logical pixels),
-    // stroked with `pen` (solid, wider than one pixel), in `color` into `pixels`, an RGB32
-    // picture of the size given at construction that no painter is drawing on. False,
-    // with nothing written, when the segment is left to the painter.
-    bool Stamp(QImage &pixels, Point from, Point to, const QPen &pen, QRgb color);
+    // Writes the segment from pixel `from` to pixel `to` (logical pixels), which the painter
+    // draws as `line` with `pen` (solid; how the line's ends sit on the pixels follows
+    // from the pen's width alone), in `color` into `pixels`, an RGB32 picture of the size
+    // given at construction that no painter is drawing on. False, with nothing written,
+    // when the segment is left to the painter.
+    bool Stamp(QImage &pixels, Point from, Point to, const QLineF &line, const QPen &pen,
+               QRgb color);
 
     // Shapes learnt so far (for tests and benchmarks).
     std::size_t Learnt() const { return shapes_.size(); }
@@ -49,7 +53,8 @@ private:
     struct Shape {
         std::uint32_t first, count; // into spans_
     };
-    const Shape *Learn(std::uint64_t key, Point from, Point to, const QPen &pen);
+    const Shape *Learn(std::uint64_t key, Point from, Point to, const QLineF &line,
+                       const QPen &pen);
 
     QSize size_;
     int ratio_;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <array>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -500,7 +501,7 @@ TEST_F(QtCanvas, WideTracesDrawnTogetherCoverTheSamePixelsAsOneByOne)
     }
 }
 
-// Short segments of a wide pen are stamped from shapes learnt elsewhere in the picture:
+// Short segments of a solid pen are stamped from shapes learnt elsewhere in the picture:
 // wherever they lie (across the coordinates where the floating-point rounding of the
 // stroke changes, at the picture's edges, along the axes) and whatever their width, they
 // cover the pixels the painter covers when it strokes them one by one on a device.
@@ -517,7 +518,7 @@ TEST_F(QtCanvas, StampedSegmentsCoverThePaintersPixelsAnywhere)
         reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
         QPainterCanvas painted(reference);
         for (int round = 0; round < 8; ++round) {
-            const int pen = 2 + round % 4;
+            const int pen = std::array{1, 2, 3, 5}[round % 4];
             // One segment in each cell, the same few shapes again and again.
             std::vector<std::pair<Point, Point>> segments;
             for (int y = 0; y < height; y += cell)
