@@ -79,7 +79,8 @@ const SegmentStamps::Shape *SegmentStamps::Learn(std::uint64_t key, Point from, 
         spans_.clear();
     }
     if (!scratchPainter_) {
-        scratch_ = QImage(size_, QImage::Format_RGB32);
+        // One byte a pixel: which pixels the painter covers does not depend on the format.
+        scratch_ = QImage(size_, QImage::Format_Grayscale8);
         scratch_.setDevicePixelRatio(ratio_);
         scratchPainter_ = std::make_unique<QPainter>(&scratch_);
         scratchPainter_->setRenderHint(QPainter::Antialiasing, false);
@@ -100,14 +101,14 @@ const SegmentStamps::Shape *SegmentStamps::Learn(std::uint64_t key, Point from, 
     const int left = box.left() * ratio_;
     const int right = (box.left() + box.width()) * ratio_;
     for (int y = box.top() * ratio_; y < (box.top() + box.height()) * ratio_; ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(scratch_.constScanLine(y));
+        const uchar *row = scratch_.constScanLine(y);
         for (int x = left; x < right;) {
-            while (x < right && qRed(row[x]) == 0)
+            while (x < right && row[x] == 0)
                 ++x;
             if (x == right)
                 break;
             const int start = x;
-            while (x < right && qRed(row[x]) != 0)
+            while (x < right && row[x] != 0)
                 ++x;
             spans_.push_back({static_cast<std::int16_t>(y - y0),
                               static_cast<std::int16_t>(start - x0),
