@@ -42,8 +42,18 @@ void TRecordFile::sSpeedButton11Click() {
 }
 
 void TRecordFile::Open(const std::string &path) {
-    // A short or unreadable file leaves the file buffer as it was.
-    ReadRecord(path, RecordDataTemp_, "a recording");
+    // One read straight into the file buffer and one copy into the recording: the
+    // recording is only copied over after a complete read. A failed read may leave part
+    // of the file in the buffer's copy of the recording, which nothing reads (every save
+    // copies the recording over it first); its date-time, which the record view shows,
+    // is put back.
+    const double bufferTime = RecordDataTemp_.data;
+    try {
+        ReadRecordInPlace(path, RecordDataTemp_, "a recording");
+    } catch (...) {
+        RecordDataTemp_.data = bufferTime;
+        throw;
+    }
     std::memcpy(&RecordData_, &RecordDataTemp_.RecordData, sizeof RecordData_);
     if (redrawRequest_)
         redrawRequest_();

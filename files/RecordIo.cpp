@@ -67,18 +67,17 @@ void WriteBytes(const std::string& path, const void* data, std::size_t size, boo
         ThrowSystemError("Cannot write", path, errno);
 }
 
-void ReadBytes(const std::string& path, void* data, std::size_t size, std::size_t offset,
-               std::string_view what)
+void ReadBytesInPlace(const std::string& path, void* data, std::size_t size, std::size_t offset,
+                      std::string_view what)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         ThrowSystemError("Cannot open", path, errno);
-    // Not zeroed first: every byte is read over before it is used.
-    auto scratch = std::make_unique_for_overwrite<unsigned char[]>(size);
+    auto* bytes = static_cast<unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(file.get(), scratch.get() + done, size - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(file.get(), bytes + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -91,6 +90,14 @@ void ReadBytes(const std::string& path, void* data, std::size_t size, std::size_
                                  offset + done, offset + size);
         done += static_cast<std::size_t>(n);
     }
+}
+
+void ReadBytes(const std::string& path, void* data, std::size_t size, std::size_t offset,
+               std::string_view what)
+{
+    // Not zeroed first: every byte is read over before it is used.
+    auto scratch = std::make_unique_for_overwrite<unsigned char[]>(size);
+    ReadBytesInPlace(path, scratch.get(), size, offset, what);
     std::memcpy(data, scratch.get(), size);
 }
 

@@ -41,6 +41,11 @@ void WriteBytes(const std::string& path, const void* data, std::size_t size, boo
 void ReadBytes(const std::string& path, void* data, std::size_t size, std::size_t offset,
                std::string_view what);
 
+// The same without the scratch copy, for records too large to copy twice: reads straight
+// into `data`, which holds part of the file after a failed or short read.
+void ReadBytesInPlace(const std::string& path, void* data, std::size_t size, std::size_t offset,
+                      std::string_view what);
+
 // The size of `path` in bytes. Throws FileError.
 std::size_t FileSize(const std::string& path);
 
@@ -59,6 +64,13 @@ template <FileRecord T>
 void ReadRecord(const std::string& path, T& record, std::string_view what, std::size_t index = 0)
 {
     ReadBytes(path, &record, sizeof record, index * sizeof record, what);
+}
+
+// ReadRecord straight into `record`: after a failure it may hold part of the file.
+template <FileRecord T>
+void ReadRecordInPlace(const std::string& path, T& record, std::string_view what)
+{
+    ReadBytesInPlace(path, &record, sizeof record, 0, what);
 }
 
 // A file of records one after another (the recorder's blocks).

@@ -1,6 +1,7 @@
 // record_view_bench: one redraw of the record view at 1024 x 768 with 512 samples of all
 // six traces (the widest zoom), with and without the cursor, on the QPainter surface the
-// window uses. Goal: under 5 ms.
+// window uses. Goal: under 5 ms. The first redraw on a new surface is shown beside: it also
+// learns the shapes of the wide pen's segments.
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -25,10 +26,11 @@ double CpuMs() {
 }
 
 struct Figures {
-    double median, best;
+    double median, best, first;
 };
 
-Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
+// `scroll`: every redraw shows the window 37 samples further on, as while scrolling.
+Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds, bool scroll = false) {
     auto record = std::make_unique<protocol::RecordDataType>();
     const double rate = 16 * 50.0;
     record->Total_Record_quantity = 8192;
@@ -61,16 +63,22 @@ Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds) {
         frame.PaintBox1MouseEnter();
         frame.PaintBox1MouseMove(500, 300);
     }
+    // The first redraw on a new surface also learns the shapes of the trace segments.
+    double t0 = CpuMs();
     frame.Redraw();
+    static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
+    const double first = CpuMs() - t0;
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
-        const double t0 = CpuMs();
+        if (scroll)
+            record->Point_Start = (record->Point_Start + 37) % (8192 - 512);
+        t0 = CpuMs();
         frame.Redraw();
         static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
         ms.push_back(CpuMs() - t0);
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front()};
+    return {ms[ms.size() / 2], ms.front(), first};
 }
 
 } // namespace
@@ -88,9 +96,12 @@ int main(int argc, char **argv) {
         for (int pen : {1, 2})
             for (bool cursor : {false, true}) {
                 const Figures f = RedrawMs(pen, cursor, ratio, rounds);
-                std::printf("1024x768 x%.0f  pen %d px  %-10s median %6.2f ms  best %6.2f ms%s\n", ratio, pen,
-                            cursor ? "cursor" : "no cursor", f.median, f.best,
+                std::printf("1024x768 x%.0f  pen %d px  %-10s median %6.2f ms  best %6.2f ms  first %6.2f ms%s\n",
+                            ratio, pen, cursor ? "cursor" : "no cursor", f.median, f.best, f.first,
                             ratio == 1.0 ? (f.median < 5.0 ? "  (goal met)" : "  (goal MISSED)") : "");
             }
+    const Figures f = RedrawMs(2, false, 1.0, rounds, true);
+    std::printf("1024x768 x1  pen 2 px  scrolling  median %6.2f ms  best %6.2f ms  first %6.2f ms%s\n", f.median,
+                f.best, f.first, f.median < 5.0 ? "  (goal met)" : "  (goal MISSED)");
     return 0;
 }

@@ -71,6 +71,8 @@ QPainterCanvas::QPainterCanvas(int width, int height, double devicePixelRatio, i
     image_.setDotsPerMeterX(dotsPerMeter);
     image_.setDotsPerMeterY(dotsPerMeter);
     image_.fill(Qt::white);
+    if (SegmentStamps::Usable(devicePixelRatio_))
+        stamps_ = std::make_unique<SegmentStamps>(image_.size(), devicePixelRatio_);
 }
 
 QPainterCanvas::QPainterCanvas(QPaintDevice& device, std::optional<int> dpi)
@@ -115,18 +117,51 @@ void QPainterCanvas::flushLines()
 {
     if (pendingLines_.empty())
         return;
-    if (QPainter* p = beginPainting()) {
-        p->setPen(MakePen(pendingPen_, pendingPen_.color));
-        p->drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
+    const QPen pen = MakePen(pendingPen_, pendingPen_.color);
+    const bool flat = pen.capStyle() == Qt::FlatCap;
+    std::vector<QLineF> painted;
+    if (stamps_ && !image_.isNull()) {
+        // The stamps write into the picture itself: no painter may be drawing on it.
+        if (painter_) {
+            painter_->end();
+            painter_.reset();
+        }
+        const QRgb color = ToQColor(pendingPen_.color).rgb();
+        for (const auto& [from, to] : pendingLines_) {
+            QPointF a, b;
+            LineEnds(from, to, flat, a, b);
+            if (!stamps_->Stamp(image_, from, to, QLineF(a, b), pen, color))
+                painted.emplace_back(a, b);
+        }
+    } else {
+        for (const auto& [from, to] : pendingLines_) {
+            QPointF a, b;
+            LineEnds(from, to, flat, a, b);
+            painted.emplace_back(a, b);
+        }
     }
     pendingLines_.clear();
+    if (painted.empty())
+        return;
+    if (QPainter* p = beginPainting()) {
+        p->setPen(pen);
+        // One-pixel lines one by one: handed over together, those along an axis come out
+        // one pixel longer.
+        if (flat)
+            for (const QLineF& line : painted)
+                p->drawLine(line);
+        else
+            p->drawLines(painted.data(), static_cast<int>(painted.size()));
+    }
 }
 
 void QPainterCanvas::endPainting() const
 {
-    if (device_ || !painter_)
+    if (device_)
         return;
     const_cast<QPainterCanvas*>(this)->flushLines();
+    if (!painter_)
+        return;
     painter_->end();
     painter_.reset();
 }
@@ -170,13 +205,13 @@ const QFontMetrics& QPainterCanvas::qFontMetrics(const Font& font) const
 
 void QPainterCanvas::drawLine(Point from, Point to, const Pen& pen, const Background& gaps)
 {
-    // Off-screen segments of a wide solid pen are collected. Not on a device: a
-    // printer's page may change between two calls.
-    if (!device_ && pen.style == PenStyle::Solid && pen.width > 1) {
+    // Off-screen segments of a solid pen are collected (not single pixels of a thin one).
+    // Not on a device: a printer's page may change between two calls.
+    if (!device_ && pen.style == PenStyle::Solid && (pen.width > 1 || from != to)) {
         if (!pendingLines_.empty() && !(pendingPen_ == pen))
             flushLines();
         pendingPen_ = pen;
-        pendingLines_.emplace_back(QPointF(from.X + 0.5, from.Y + 0.5), QPointF(to.X + 0.5, to.Y + 0.5));
+        pendingLines_.emplace_back(from, to);
         return;
     }
     QPainter* p = painter();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canvas/Canvas.h"
+#include "canvas/qt/SegmentStamps.h"
 
 class QPainter;
 class QPaintDevice;
@@ -83,9 +84,10 @@ private:
     QPainter* painter();
     QPainter* beginPainting();
     void endPainting() const;
-    // Consecutive segments of one wide solid pen are handed to the painter together:
-    // each is still stroked on its own (the same pixels), without the cost of setting
-    // up the painter for every one of a trace's thousands of segments.
+    // Consecutive segments of one solid pen are drawn together: stamped straight
+    // into the picture where the stamps can (see SegmentStamps), the rest handed to the
+    // painter at once; each is still stroked on its own (the same pixels), without the
+    // cost of setting up the painter for every one of a trace's thousands of segments.
     void flushLines();
     const QFont& qFont(const Font& font) const;
     // Metrics of the last font turned into a QFont.
@@ -100,8 +102,10 @@ private:
     mutable QImage image_;
     QPaintDevice* device_ = nullptr;
     mutable std::unique_ptr<QPainter> painter_;
-    std::vector<QLineF> pendingLines_;
+    std::vector<std::pair<Point, Point>> pendingLines_;
     Pen pendingPen_;
+    // Off-screen surfaces at a whole-number pixel ratio.
+    std::unique_ptr<SegmentStamps> stamps_;
     // The last font turned into a QFont.
     mutable std::optional<Font> cachedFont_;
     mutable QFont cachedQFont_;

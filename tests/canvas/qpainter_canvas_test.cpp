@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <array>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -538,5 +540,48 @@ TEST_F(QtCanvas, TracesTwoPixelsWideCoverTheirSteps)
         outside.Trace(0, y + 3, 4);
         EXPECT_EQ(PixelAt(outside, 0, 0), Green);
         EXPECT_EQ(PixelAt(outside, 1, 19), Green);
+    }
+}
+
+// Short segments of a solid pen are stamped from shapes learnt elsewhere in the picture:
+// wherever they lie (across the coordinates where the floating-point rounding of the
+// stroke changes, at the picture's edges, along the axes) and whatever their width, they
+// cover the pixels the painter covers when it strokes them one by one on a device.
+TEST_F(QtCanvas, StampedSegmentsCoverThePaintersPixelsAnywhere)
+{
+    const int width = 1100, height = 800, cell = 40;
+    for (double ratio : Ratios) {
+        std::mt19937 random(11);
+        const auto upTo = [&](int n) { return static_cast<int>(random() % (2 * n + 1)) - n; };
+        QPainterCanvas stamped(width, height, ratio);
+        QImage reference(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
+        reference.setDevicePixelRatio(ratio);
+        reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
+        reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+        QPainterCanvas painted(reference);
+        for (int round = 0; round < 8; ++round) {
+            const int pen = std::array{1, 2, 3, 5}[round % 4];
+            // One segment in each cell, the same few shapes again and again.
+            std::vector<std::pair<Point, Point>> segments;
+            for (int y = 0; y < height; y += cell)
+                for (int x = 0; x < width; x += cell) {
+                    const Point from{x + cell / 2 + upTo(cell / 2 - 8), y + cell / 2 + upTo(cell / 2 - 8)};
+                    const int kind = static_cast<int>(random() % 8);
+                    const Point to{from.X + (kind == 0 ? 0 : upTo(7)), from.Y + (kind == 1 ? 0 : upTo(7))};
+                    segments.emplace_back(from, to);
+                }
+            segments.emplace_back(Point{5, 3}, Point{width - 7, height - 2}); // long, edge to edge
+            for (Canvas* c : {static_cast<Canvas*>(&stamped), static_cast<Canvas*>(&painted)}) {
+                Clear(*c, Black);
+                c->setPenColor(round % 2 ? Red : White);
+                c->setPenWidth(pen);
+                for (const auto& [from, to] : segments) {
+                    c->MoveTo(from.X, from.Y);
+                    c->LineTo(to.X, to.Y);
+                }
+            }
+            painted.FinishPendingDrawing();
+            EXPECT_TRUE(stamped.image() == reference) << "ratio " << ratio << ", round " << round;
+        }
     }
 }
