@@ -12,7 +12,7 @@ namespace fuzz {
 // target reads what it needs without counting; Empty() tells when to stop a loop.
 class Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    Input(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
 
     bool Empty() const { return pos_ >= size_; }
     std::size_t Remaining() const { return Empty() ? 0 : size_ - pos_; }
@@ -28,7 +28,7 @@ public:
     std::span<const std::uint8_t> Rest() { return Take(Remaining()); }
 
 private:
-    const std::uint8_t* data_;
+    const std::uint8_t *data_;
     std::size_t size_;
     std::size_t pos_ = 0;
 };
@@ -39,8 +39,8 @@ class MemoryFile {
 public:
     MemoryFile();
     ~MemoryFile();
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
+    MemoryFile(const MemoryFile &) = delete;
+    MemoryFile &operator=(const MemoryFile &) = delete;
 
     // The file holds exactly these bytes.
     void Assign(std::span<const std::uint8_t> bytes);
@@ -49,7 +49,7 @@ public:
     // Writes the bytes at `offset`, cut at the file's length.
     void Write(std::size_t offset, std::span<const std::uint8_t> bytes);
     std::size_t Length() const { return length_; }
-    const std::string& Path() const { return path_; }
+    const std::string &Path() const { return path_; }
 
 private:
     int fd_ = -1;
@@ -61,13 +61,13 @@ private:
 // fuzzed with inputs of kilobytes: a 32-bit length (held below maxLength), then pieces
 // of 32-bit offset, 16-bit length and that many bytes, written over zeros. The seed
 // generator (make_seeds.cpp) writes real files in this form.
-void BuildSparseImage(Input& in, MemoryFile& file, std::size_t maxLength);
+void BuildSparseImage(Input &in, MemoryFile &file, std::size_t maxLength);
 
 // A folder of its own in /tmp for files that are written by rename (settings), removed
 // when the process ends.
-const std::string& ScratchFolder();
+const std::string &ScratchFolder();
 
 } // namespace fuzz
 
 // The entry point of every target; libFuzzer or the regression replay calls it.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);

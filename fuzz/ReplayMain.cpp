@@ -13,8 +13,7 @@
 
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     if (argc < 2 || std::string(argv[1]) == "--help") {
         std::printf("usage: %s FOLDER|FILE...\n"
                     "Passes every saved input to the fuzz target once; exit 0 when none fails.\n",
@@ -26,7 +25,7 @@ int main(int argc, char** argv)
         const fs::path p = argv[i];
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
-            for (const auto& e : fs::recursive_directory_iterator(p))
+            for (const auto &e : fs::recursive_directory_iterator(p))
                 if (e.is_regular_file() && e.path().filename().string()[0] != '.')
                     inputs.push_back(e.path());
         } else if (fs::is_regular_file(p, ec)) {
@@ -35,7 +34,7 @@ int main(int argc, char** argv)
         // A folder with no inputs yet is no failure: the target has had no finding.
     }
     std::sort(inputs.begin(), inputs.end());
-    for (const auto& p : inputs) {
+    for (const auto &p : inputs) {
         std::ifstream f(p, std::ios::binary);
         const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)),
                                                std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 // arrays of four blocks so that a too long file is met as well.
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "fuzz/FuzzInput.h"
 #include "recorder/MainForm.h"
@@ -28,17 +29,28 @@ struct Rig {
 
 // The opened recording as the Open page shows and exports it. The Open chart's drawing
 // and the CSV export of the opened file go here, one call each, on rig.state.OpenControl.
-void UseOpened(Rig& rig)
-{
-    const auto& o = rig.state.OpenControl;
+void UseOpened(Rig &rig) {
+    const auto &o = rig.state.OpenControl;
     if (o.LastIndex < -1 || o.LastIndex >= static_cast<std::int32_t>(o.Times.size()))
         std::abort(); // the last sample must be one that was read
+    // The start and end panels show a date of 2000 to 9999 or none ("Start: 0").
+    for (int panel : {2, 3}) {
+        const std::string &text = rig.form.StatusBar1.panelText(panel);
+        const auto colon = text.find(": ");
+        if (colon == std::string::npos)
+            std::abort();
+        const std::string value = text.substr(colon + 2);
+        if (value == "0")
+            continue;
+        const int year = std::atoi(value.c_str());
+        if (year < 2000 || year > 9999 || value.size() != 19 || value[4] != '-')
+            std::abort();
+    }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     static fuzz::MemoryFile file;
     fuzz::BuildSparseImage(in, file, kLongestFile);
@@ -46,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto rig = std::make_unique<Rig>();
     try {
         rig->form.LoadRecordFile(file.Path());
-    } catch (const recorder::RecordFileError&) {
+    } catch (const recorder::RecordFileError &) {
         return 0;
     }
     UseOpened(*rig);

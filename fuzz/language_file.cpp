@@ -16,12 +16,11 @@
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const int setting = static_cast<std::int8_t>(in.Byte());
     const auto rest = in.Rest();
-    const std::string text(reinterpret_cast<const char*>(rest.data()), rest.size());
+    const std::string text(reinterpret_cast<const char *>(rest.data()), rest.size());
 
     const std::string folder = fuzz::ScratchFolder();
     const std::string languages = folder + "/Language";
@@ -29,17 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(folder + "/SysSet.ini", std::ios::binary | std::ios::trunc)
         << "[Language]\r\nLanguage=" << setting << "\r\n";
     for (int i = 0; i < 3; ++i)
-        std::ofstream(languages + "/" + settings::LanguageFileName(i), std::ios::binary | std::ios::trunc)
+        std::ofstream(languages + "/" + settings::LanguageFileName(i),
+                      std::ios::binary | std::ios::trunc)
             << text;
 
-    toolkit::VirtualEventLoop loop;
-    toolkit::ScriptedDialogs dialogs;
-    auto state = std::make_unique<analyzer::AnalyzerState>();
-    auto form = std::make_unique<analyzer::TForm1>(*state, loop, dialogs);
-    analyzer::LanguageLoader loader(*form, {folder + "/SysSet.ini", "", languages},
-                                    [] { return 0x804; });
-    toolkit::Label label("sLabel4");
-    loader.Attach("sLabel4", label);
+    // One form serves every input: each load replaces every text the previous one set.
+    static toolkit::VirtualEventLoop loop;
+    static toolkit::ScriptedDialogs dialogs;
+    static const auto state = std::make_unique<analyzer::AnalyzerState>();
+    static const auto form = std::make_unique<analyzer::TForm1>(*state, loop, dialogs);
+    static analyzer::LanguageLoader loader(*form, {folder + "/SysSet.ini", "", languages},
+                                           [] { return 0x804; });
+    static toolkit::Label label("sLabel4");
+    static const bool attached = (loader.Attach("sLabel4", label), true);
+    (void)attached;
     loader.LoadLanguage();
     return 0;
 }

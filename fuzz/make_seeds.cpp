@@ -35,8 +35,7 @@ constexpr char kUsage[] =
 struct Capture : protocol::FrameOutput {
     std::vector<Bytes> frames;
     bool PortOpen() const override { return true; }
-    bool OutputBlockByte(const std::uint8_t* bytes, std::size_t length) override
-    {
+    bool OutputBlockByte(const std::uint8_t *bytes, std::size_t length) override {
         frames.emplace_back(bytes, bytes + length);
         return true;
     }
@@ -44,14 +43,13 @@ struct Capture : protocol::FrameOutput {
 
 class Corpus {
 public:
-    Corpus(fs::path root, std::string target) : dir_(std::move(root) / std::move(target))
-    {
+    Corpus(fs::path root, std::string target) : dir_(std::move(root) / std::move(target)) {
         fs::create_directories(dir_);
     }
-    void Add(const std::string& name, const Bytes& input)
-    {
+    void Add(const std::string &name, const Bytes &input) {
         std::ofstream(dir_ / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+            .write(reinterpret_cast<const char *>(input.data()),
+                   static_cast<std::streamsize>(input.size()));
         ++count_;
     }
     int count() const { return count_; }
@@ -61,30 +59,24 @@ private:
     int count_ = 0;
 };
 
-void Append(Bytes& to, const Bytes& bytes)
-{
+void Append(Bytes &to, const Bytes &bytes) {
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
-void AppendU16(Bytes& to, std::uint32_t v)
-{
+void AppendU16(Bytes &to, std::uint32_t v) {
     to.push_back(static_cast<std::uint8_t>(v));
     to.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-void AppendU32(Bytes& to, std::uint32_t v)
-{
+void AppendU32(Bytes &to, std::uint32_t v) {
     AppendU16(to, v & 0xFFFF);
     AppendU16(to, v >> 16);
 }
-template <class T>
-Bytes BytesOf(const T& value)
-{
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
+template <class T> Bytes BytesOf(const T &value) {
+    const auto *p = reinterpret_cast<const std::uint8_t *>(&value);
     return Bytes(p, p + sizeof value);
 }
 
 // A reply as receive chunks: cut into `pieces` parts, each followed by `ticks` ticks.
-void AppendChunks(Bytes& to, const Bytes& reply, int pieces, std::uint8_t ticks)
-{
+void AppendChunks(Bytes &to, const Bytes &reply, int pieces, std::uint8_t ticks) {
     const std::size_t step = (reply.size() + pieces - 1) / pieces;
     for (std::size_t at = 0; at < reply.size(); at += step) {
         const std::size_t n = std::min(step, reply.size() - at);
@@ -96,8 +88,7 @@ void AppendChunks(Bytes& to, const Bytes& reply, int pieces, std::uint8_t ticks)
 }
 
 // The sparse image form of a file (FuzzInput.h): its length, then its non-zero stretches.
-Bytes SparseImage(const Bytes& file)
-{
+Bytes SparseImage(const Bytes &file) {
     Bytes out;
     AppendU32(out, static_cast<std::uint32_t>(file.size() + 1)); // length below the bound
     std::size_t at = 0;
@@ -122,24 +113,21 @@ Bytes SparseImage(const Bytes& file)
     return out;
 }
 
-Bytes ReadFile(const fs::path& path)
-{
+Bytes ReadFile(const fs::path &path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-sim::InstrumentConfig QuietInstrument()
-{
+sim::InstrumentConfig QuietInstrument() {
     sim::InstrumentConfig c;
     c.noise = false;
     c.realTimeRecording = false;
     return c;
 }
 
-Bytes Answer(sim::SlaveModel& model, const Bytes& request, double now = 1.0)
-{
+Bytes Answer(sim::SlaveModel &model, const Bytes &request, double now = 1.0) {
     Bytes out;
-    for (const auto& r : model.HandleFrame(request, now, 115200))
+    for (const auto &r : model.HandleFrame(request, now, 115200))
         Append(out, r.bytes);
     return out;
 }
@@ -151,8 +139,7 @@ struct Recording {
     std::vector<Bytes> packets;
 };
 
-Recording Record(std::uint16_t points, std::uint32_t length, std::size_t packets)
-{
+Recording Record(std::uint16_t points, std::uint32_t length, std::size_t packets) {
     sim::InstrumentModel instrument(QuietInstrument());
     Capture out;
     protocol::Communication link(out);
@@ -166,20 +153,20 @@ Recording Record(std::uint16_t points, std::uint32_t length, std::size_t packets
     return r;
 }
 
-void AnalyzerReplies(const fs::path& out)
-{
+void AnalyzerReplies(const fs::path &out) {
     Corpus corpus(out, "analyzer_reply");
     struct Read {
-        const char* name;
+        const char *name;
         std::uint16_t reg, count;
     };
-    const Read reads[] = {{"measurement", protocol::reg::Measurement, protocol::reg::MeasurementCount},
-                          {"settings", protocol::reg::Settings, protocol::reg::SettingsCount},
-                          {"response-speed", protocol::reg::ResponseSpeed, 1},
-                          {"calibration-phase", 7116, 2},
-                          {"keep-alive", protocol::reg::KeepAlive, 2},
-                          {"link-release", protocol::reg::LinkRelease, 1}};
-    for (const auto& r : reads) {
+    const Read reads[] = {
+        {"measurement", protocol::reg::Measurement, protocol::reg::MeasurementCount},
+        {"settings", protocol::reg::Settings, protocol::reg::SettingsCount},
+        {"response-speed", protocol::reg::ResponseSpeed, 1},
+        {"calibration-phase", 7116, 2},
+        {"keep-alive", protocol::reg::KeepAlive, 2},
+        {"link-release", protocol::reg::LinkRelease, 1}};
+    for (const auto &r : reads) {
         sim::InstrumentModel instrument(QuietInstrument());
         Capture capture;
         protocol::Communication link(capture);
@@ -211,7 +198,8 @@ void AnalyzerReplies(const fs::path& out)
         Capture capture;
         protocol::Communication link(capture);
         const auto settings = sim::InstrumentModel::DefaultSettings();
-        link.WriteInstrumentBlockByte(1, protocol::reg::Settings, reinterpret_cast<const std::uint8_t*>(&settings),
+        link.WriteInstrumentBlockByte(1, protocol::reg::Settings,
+                                      reinterpret_cast<const std::uint8_t *>(&settings),
                                       static_cast<std::uint16_t>(sizeof settings));
         Bytes seed = {0, 0, 0, 0, 0};
         AppendU16(seed, protocol::reg::Settings);
@@ -225,15 +213,14 @@ void AnalyzerReplies(const fs::path& out)
         const Recording r = Record(static_cast<std::uint16_t>(points), points * 250u, 3);
         Bytes seed = {8, static_cast<std::uint8_t>(lists + 1), 1, 1, 1, 0, 0, 0, 0};
         AppendChunks(seed, r.header, 1, 2);
-        for (const auto& p : r.packets)
+        for (const auto &p : r.packets)
             AppendChunks(seed, p, 2, 2);
         corpus.Add("recording-" + std::to_string(n++), seed);
     }
     std::printf("analyzer_reply: %d seeds\n", corpus.count());
 }
 
-void RecorderReplies(const fs::path& out)
-{
+void RecorderReplies(const fs::path &out) {
     Corpus corpus(out, "recorder_reply");
     sim::BusConfig config;
     for (std::uint8_t a = 1; a <= 12; ++a)
@@ -263,7 +250,8 @@ void RecorderReplies(const fs::path& out)
                     AppendChunks(seed, Answer(slaves, capture.frames.back()), 2, 1);
                 }
             }
-            corpus.Add(std::string(bus ? "bus" : "single") + (continuous ? "-continuous" : "-once"), seed);
+            corpus.Add(std::string(bus ? "bus" : "single") + (continuous ? "-continuous" : "-once"),
+                       seed);
         }
     }
     // An exception reply: a read outside the register area.
@@ -283,8 +271,7 @@ void RecorderReplies(const fs::path& out)
     std::printf("recorder_reply: %d seeds\n", corpus.count());
 }
 
-void MeasurementFiles(const fs::path& out)
-{
+void MeasurementFiles(const fs::path &out) {
     Corpus corpus(out, "measurement_file");
     sim::InstrumentModel instrument(QuietInstrument());
     auto data = std::make_unique<protocol::SamplingDataType>();
@@ -303,14 +290,13 @@ void MeasurementFiles(const fs::path& out)
     std::printf("measurement_file: %d seeds\n", corpus.count());
 }
 
-void RecordFiles(const fs::path& out)
-{
+void RecordFiles(const fs::path &out) {
     Corpus corpus(out, "record_file");
     int n = 0;
     for (auto [points, packets] : {std::pair{8, 4}, std::pair{16, 2}}) {
         const Recording r = Record(static_cast<std::uint16_t>(points), points * 250u, packets);
         auto file = std::make_unique<protocol::RecordFileType>();
-        auto& d = file->RecordData;
+        auto &d = file->RecordData;
         protocol::RecordHeaderType header;
         std::memcpy(&header, r.header.data() + 3, sizeof header);
         d.U1Gene = header.U1Gene;
@@ -323,7 +309,7 @@ void RecordFiles(const fs::path& out)
         d.RecordDateTime = 46000.5;
         file->data = 46000.5;
         std::uint32_t at = 0;
-        for (const auto& p : r.packets) {
+        for (const auto &p : r.packets) {
             protocol::RecordInstrumentDataType packet;
             std::memcpy(&packet, p.data() + 3, sizeof packet);
             std::memcpy(d.U1_Sampling + at, packet.u1_Sampling, sizeof packet.u1_Sampling);
@@ -344,19 +330,19 @@ void RecordFiles(const fs::path& out)
     std::printf("record_file: %d seeds\n", corpus.count());
 }
 
-void KqbFiles(const fs::path& out, const fs::path& scratch)
-{
+void KqbFiles(const fs::path &out, const fs::path &scratch) {
     Corpus corpus(out, "kqb_file");
     for (int samples : {3, 1500}) {
         recorder::RecorderState state;
         recorder::InitializeRecorder(state, 2 * recorder::kBlockSamples);
-        auto& r = state.RecordControl;
+        auto &r = state.RecordControl;
         std::array<std::string, recorder::kChannels> places, units;
         for (int k = 0; k < recorder::kChannels; ++k) {
             places[k] = "Channel " + std::string(1, static_cast<char>('A' + k));
             units[k] = k % 2 ? "A" : "V";
             for (int i = 0; i < samples; ++i)
-                r.Values[k][static_cast<std::size_t>(i)] = sim::FixedBusValue(static_cast<std::uint8_t>(k + 1), i % 64);
+                r.Values[k][static_cast<std::size_t>(i)] =
+                    sim::FixedBusValue(static_cast<std::uint8_t>(k + 1), i % 64);
         }
         for (int i = 0; i < samples; ++i)
             r.Times[static_cast<std::size_t>(i)] = 46000.5 + i * 2.0 / 86400;
@@ -373,12 +359,11 @@ void KqbFiles(const fs::path& out, const fs::path& scratch)
     std::printf("kqb_file: %d seeds\n", corpus.count());
 }
 
-void SettingsFiles(const fs::path& out, const fs::path& source)
-{
+void SettingsFiles(const fs::path &out, const fs::path &source) {
     Corpus ini(out, "settings_ini"), language(out, "language_file");
     ini.Add("SysSet.ini", ReadFile(source / "SysSet.ini"));
     std::uint8_t setting = 1;
-    for (const char* name : {"Language_CN.ini", "Language_EN.ini", "Language_TW.ini"}) {
+    for (const char *name : {"Language_CN.ini", "Language_EN.ini", "Language_TW.ini"}) {
         const Bytes text = ReadFile(source / "Language" / name);
         ini.Add(name, text);
         Bytes seed = {setting++};
@@ -388,15 +373,15 @@ void SettingsFiles(const fs::path& out, const fs::path& source)
     std::printf("settings_ini: %d seeds\nlanguage_file: %d seeds\n", ini.count(), language.count());
 }
 
-void SimRequests(const fs::path& out)
-{
+void SimRequests(const fs::path &out) {
     Corpus corpus(out, "sim_requests");
     Capture capture;
     protocol::Communication link(capture);
     link.ReadInstrumentCommand(1, protocol::reg::Measurement, protocol::reg::MeasurementCount);
     link.ReadInstrumentCommand(1, protocol::reg::Settings, protocol::reg::SettingsCount);
     const auto settings = sim::InstrumentModel::DefaultSettings();
-    link.WriteInstrumentBlockByte(1, protocol::reg::Settings, reinterpret_cast<const std::uint8_t*>(&settings),
+    link.WriteInstrumentBlockByte(1, protocol::reg::Settings,
+                                  reinterpret_cast<const std::uint8_t *>(&settings),
                                   static_cast<std::uint16_t>(sizeof settings));
     link.ReadInstrumentRecdorCommand(1, protocol::reg::Recording, 16, 4000, 1, 2);
     link.ReadInstrumentCommand(0, protocol::reg::SlaveScan, 1);
@@ -404,7 +389,7 @@ void SimRequests(const fs::path& out)
     link.WriteInstrumentBlockByte(1, 7120, unlock, 2);
     link.ReadInstrumentCommand(1, protocol::reg::KeepAlive, 2);
     Bytes instrument = {0}, together = {0};
-    for (const auto& f : capture.frames) {
+    for (const auto &f : capture.frames) {
         instrument.push_back(static_cast<std::uint8_t>(f.size()));
         Append(instrument, f);
         instrument.push_back(50); // 200 ms until the next
@@ -412,7 +397,7 @@ void SimRequests(const fs::path& out)
     corpus.Add("instrument", instrument);
     // All requests in one chunk, as a burst on the line.
     Bytes burst;
-    for (const auto& f : capture.frames)
+    for (const auto &f : capture.frames)
         Append(burst, f);
     burst.resize(std::min<std::size_t>(burst.size(), 255));
     together.push_back(static_cast<std::uint8_t>(burst.size()));
@@ -424,10 +409,10 @@ void SimRequests(const fs::path& out)
     protocol::Communication master(bus);
     master.ReadInstrumentCommand(3, 100, 128);
     master.ReadInstrumentCommand(12, 140, 2);
-    master.ReadInstrumentCommand(1, 400, 2);  // outside the area: an exception
-    master.ReadInstrumentCommand(0, 100, 2);  // broadcast: no answer
+    master.ReadInstrumentCommand(1, 400, 2); // outside the area: an exception
+    master.ReadInstrumentCommand(0, 100, 2); // broadcast: no answer
     Bytes slaves = {1};
-    for (const auto& f : bus.frames) {
+    for (const auto &f : bus.frames) {
         slaves.push_back(static_cast<std::uint8_t>(f.size()));
         Append(slaves, f);
         slaves.push_back(10);
@@ -438,8 +423,7 @@ void SimRequests(const fs::path& out)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -461,7 +445,7 @@ int main(int argc, char** argv)
         SettingsFiles(out, source);
         SimRequests(out);
         fs::remove_all(scratch);
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::fprintf(stderr, "fuzz-seeds: %s\n", e.what());
         return 1;
     }

@@ -17,18 +17,16 @@
 
 namespace {
 
-constexpr int kSizes[8][2] = {{1024, 768}, {200, 200}, {8000, 200}, {200, 8000},
-                              {640, 480},  {1280, 1024}, {333, 777}, {1017, 729}};
+constexpr int kSizes[8][2] = {{1024, 768}, {200, 200},   {8000, 200}, {200, 8000},
+                              {640, 480},  {1280, 1024}, {333, 777},  {1017, 729}};
 
-std::unique_ptr<canvas::Canvas> Surface(int width, int height)
-{
+std::unique_ptr<canvas::Canvas> Surface(int width, int height) {
     return std::make_unique<canvas::RecordingCanvas>(width, height);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const std::uint8_t view = in.Byte();
     static fuzz::MemoryFile file;
@@ -37,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto measurement = std::make_unique<protocol::SamplingDataType>();
     try {
         files::ReadMeasurementFile(file.Path(), *measurement);
-    } catch (const files::FileError&) {
+    } catch (const files::FileError &) {
         return 0; // refused with a message: nothing more to do
     }
 
@@ -45,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     analyzer::ApplyDefaultViewColours(dc);
     dc.Display_THD_Index = (view & 0x0F) % 12;
     dc.Display_Wave_Deg_Index = (view & 0x10) && measurement->Wiring != 0 ? 1 : 0;
-    const auto& s = kSizes[view >> 5];
+    const auto &s = kSizes[view >> 5];
     analyzer::RenderLiveView(*measurement, dc, s[0], s[1], Surface);
 
     try {
         files::WriteMeasurementCsv("/dev/null", *measurement);
-    } catch (const files::FileError&) {
+    } catch (const files::FileError &) {
         std::abort(); // /dev/null always takes it
     }
 

@@ -16,22 +16,20 @@
 
 namespace {
 
-constexpr int kSizes[8][2] = {{1024, 768}, {200, 200}, {8000, 200}, {200, 8000},
-                              {640, 480},  {1280, 1024}, {333, 777}, {996, 585}};
+constexpr int kSizes[8][2] = {{1024, 768}, {200, 200},   {8000, 200}, {200, 8000},
+                              {640, 480},  {1280, 1024}, {333, 777},  {996, 585}};
 constexpr std::uint16_t kZooms[4] = {64, 128, 256, 512};
 // Exports longer than this are left out: each costs a second of formatting and tells
 // nothing a shorter one does not (the count is still checked against the arrays).
 constexpr std::size_t kLongestExport = 8192;
 
-std::unique_ptr<canvas::Canvas> Surface(int width, int height)
-{
+std::unique_ptr<canvas::Canvas> Surface(int width, int height) {
     return std::make_unique<canvas::RecordingCanvas>(width, height);
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const std::uint8_t view = in.Byte();
     const std::uint32_t start = (view & 8) ? in.U32() : 0;
@@ -41,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto record = std::make_unique<protocol::RecordFileType>();
     try {
         files::ReadRecord(file.Path(), *record, "a recording");
-    } catch (const files::FileError&) {
+    } catch (const files::FileError &) {
         return 0;
     }
     if (view & 8) {
@@ -55,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     display::DisplayControlType dc;
     analyzer::ApplyDefaultViewColours(dc);
-    const auto& s = kSizes[view & 7];
+    const auto &s = kSizes[view & 7];
     analyzer::RenderRecordView(*record, dc, s[0], s[1], Surface);
 
     if (samples <= kLongestExport) {
         try {
             files::WriteRecordCsv("/dev/null", record->RecordData);
-        } catch (const files::FileError&) {
+        } catch (const files::FileError &) {
             std::abort();
         }
     }

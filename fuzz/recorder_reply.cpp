@@ -36,15 +36,13 @@ struct Rig {
 
 // The channel table as the settings window leaves it: the highest channel switched on
 // and how many are.
-void SetChannels(fuzz::Input& in, recorder::comDataType& c)
-{
+void SetChannels(fuzz::Input &in, recorder::comDataType &c) {
     int count = 0;
     for (int k = 0; k < recorder::kChannels; ++k) {
         c.SlaveAddress[k] = in.Byte();
         const std::uint8_t p = in.Byte();
         c.RegisterOffset[k] = static_cast<std::uint16_t>(2 * (p & 0x7F));
         c.Switch[k] = (p & 0x80) != 0;
-        c.UnitName[k] = "V";
         if (c.Switch[k]) {
             c.LastChannel = k;
             ++count;
@@ -53,9 +51,8 @@ void SetChannels(fuzz::Input& in, recorder::comDataType& c)
     c.ChannelCount = count;
 }
 
-void CheckState(const recorder::RecorderState& s)
-{
-    const auto& c = s.comData;
+void CheckState(const recorder::RecorderState &s) {
+    const auto &c = s.comData;
     if (c.Index < 0 || c.Index >= recorder::kChannels)
         std::abort();
     if (s.RecordControl.Count < 0 || s.RecordControl.Count > kCapacity)
@@ -64,12 +61,11 @@ void CheckState(const recorder::RecorderState& s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const std::uint8_t flags = in.Byte();
     auto rig = std::make_unique<Rig>();
-    auto& form = rig->form;
+    auto &form = rig->form;
     const int mode = (flags & 1) ? kBusMode : kSingleSlaveMode;
     form.ModeOf = [mode] { return mode; };
     SetChannels(in, rig->state.comData);

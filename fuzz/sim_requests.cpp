@@ -17,8 +17,7 @@ namespace {
 constexpr double kSilenceSeconds = 0.03; // the transport's default silence
 constexpr unsigned kLineRate = 115200;
 
-std::unique_ptr<sim::SlaveModel> MakeModel(std::uint8_t flags)
-{
+std::unique_ptr<sim::SlaveModel> MakeModel(std::uint8_t flags) {
     if (flags & 1) {
         sim::BusConfig c;
         for (std::uint8_t a = 1; a <= 12; ++a)
@@ -35,8 +34,7 @@ std::unique_ptr<sim::SlaveModel> MakeModel(std::uint8_t flags)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Input in(data, size);
     const auto model = MakeModel(in.Byte());
     sim::FrameAssembler frames(model->UsesRecordingFrames(), kSilenceSeconds);
