@@ -457,11 +457,13 @@ void TForm1::OpenRecord()
 void TForm1::ShowOpenStatus()
 {
     const auto& o = state.OpenControl;
+    // A time before 2000 or past the calendar (a damaged file's) is shown as none.
     const double y2000 = toolkit::EncodeDateTime(2000, 1, 1, 0, 0, 0);
+    auto shown = [y2000](double t) { return t >= y2000 && toolkit::IsCalendarDateTime(t); };
     const double first = o.Times.size() > 0 ? o.Times[0] : 0;
-    StatusBar1.setPanelText(2, first >= y2000 ? "Start: " + DateTimeText(first) : "Start: 0");
+    StatusBar1.setPanelText(2, shown(first) ? "Start: " + DateTimeText(first) : "Start: 0");
     const double last = o.LastIndex >= 0 ? o.Times[static_cast<std::size_t>(o.LastIndex)] : 0;
-    StatusBar1.setPanelText(3, last >= y2000 ? "End: " + DateTimeText(last) : "End: 0");
+    StatusBar1.setPanelText(3, shown(last) ? "End: " + DateTimeText(last) : "End: 0");
 }
 
 void TForm1::LoadRecordFile(const std::string& path)

@@ -1,5 +1,6 @@
 #include "toolkit/EventLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -35,6 +36,12 @@ void CivilFromDays(long long z, int& y, int& m, int& d)
 // 1899-12-30 is 25569 days before 1970-01-01.
 constexpr long long kEpochOffsetDays = 25569;
 
+// 0001-01-01 and the day after 9999-12-31, in days since 1899-12-30.
+constexpr double kFirstDay = -693593;
+constexpr double kEndDay = 2958466;
+// The last millisecond of 9999-12-31.
+constexpr double kLastValue = kEndDay - 0.001 / 86400;
+
 } // namespace
 
 double EncodeDateTime(int year, int month, int day, int hour, int minute, double seconds)
@@ -44,9 +51,18 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, double
     return static_cast<double>(days) + (hour * 3600.0 + minute * 60.0 + seconds) / 86400.0;
 }
 
+bool IsCalendarDateTime(double value)
+{
+    return value >= kFirstDay && value < kEndDay;
+}
+
 DateTimeFields DecodeDateTime(double value)
 {
     DateTimeFields f{};
+    // Outside the calendar the day count would not fit the arithmetic below.
+    if (std::isnan(value))
+        value = 0;
+    value = std::clamp(value, kFirstDay, kLastValue);
     double whole = std::floor(value);
     long long ms = std::llround((value - whole) * 86400000.0);
     if (ms >= 86400000) {

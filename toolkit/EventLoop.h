@@ -40,7 +40,13 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, double
 struct DateTimeFields {
     int year, month, day, hour, minute, second, millisecond;
 };
+// The fields of a value within the calendar (0001-01-01 to 9999-12-31, see
+// IsCalendarDateTime). Values from damaged files can be anything: one before the first
+// day gives 0001-01-01 00:00:00, one after the last day 9999-12-31 23:59:59.999, and
+// NaN 1899-12-30 00:00:00.
 DateTimeFields DecodeDateTime(double value);
+// True when the value is a date-time of 0001-01-01 to 9999-12-31 (not NaN).
+bool IsCalendarDateTime(double value);
 
 // The current local time as a date-time value, from the system clock.
 double SystemNow();

@@ -102,7 +102,7 @@ TForm2::TForm2(const CalibrationLinks &links) : Form(links.Form), links_(links) 
     };
     Button11.OnClick = [this] { Button11Click(); };
     for (auto [button, step] : {std::pair{&Button28, -0.01}, std::pair{&Button29, 0.01}})
-        button->OnClick = [this, step] {
+        button->OnClick = [this, step = step] {
             Edit3.setText(FormatGeneral(ValueOf(Edit3, 0) + step));
             Button3.click();
         };

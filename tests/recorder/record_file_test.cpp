@@ -1,6 +1,8 @@
 // The .kqb record file: layout, New, the save tick's block rule and Open.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -202,4 +204,29 @@ TEST(RecordFile, OpenShowsNamesStatusAndLimits)
     f.form().CommandLineOpen("notes.txt");
     EXPECT_EQ(o.Active, 0);
     EXPECT_THROW(f.form().LoadRecordFile(f.dir / "absent.kqb"), recorder::RecordFileError);
+}
+
+TEST(RecordFile, DamagedTimesShowAsNone)
+{
+    // Times no clock gives (a damaged file's) show as no time, never as a made-up date.
+    const double times[] = {1e30, -1e30, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(), 2958466.0};
+    for (double t : times) {
+        RecorderFixture f(Settings("A"), 1000);
+        Recording rec(1000);
+        rec.fill(0, 10);
+        rec.state.RecordControl.Times[0] = t;
+        rec.state.RecordControl.Times[9] = t;
+        const std::string path = f.dir / "damaged.kqb";
+        {
+            recorder::RecordWriter w;
+            w.Prepare({}, {}, 2);
+            w.Create(path);
+            w.WriteFirstBlock();
+            w.Save(rec.state.RecordControl, 10);
+        }
+        f.form().LoadRecordFile(path);
+        EXPECT_EQ(f.form().StatusBar1.panelText(2), "Start: 0") << t;
+        EXPECT_EQ(f.form().StatusBar1.panelText(3), "End: 0") << t;
+    }
 }

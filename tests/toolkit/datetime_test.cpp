@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "toolkit/EventLoop.h"
 
 TEST(DateTime, DayCountsSince18991230)
@@ -22,5 +24,33 @@ TEST(DateTime, DayCountsSince18991230)
         EXPECT_EQ(f.day, c.d);
         EXPECT_EQ(f.hour, c.h);
         EXPECT_EQ(f.minute, c.mi);
+    }
+}
+
+TEST(DateTime, ValuesOutsideTheCalendarDecodeToItsEnds)
+{
+    struct Case {
+        double value;
+        int y, mo, d, h, mi, s;
+        bool inCalendar;
+    } cases[] = {
+        {-693593.0, 1, 1, 1, 0, 0, 0, true},
+        {2958465.5, 9999, 12, 31, 12, 0, 0, true},
+        {2958466.0, 9999, 12, 31, 23, 59, 59, false},
+        {5.8e29, 9999, 12, 31, 23, 59, 59, false},
+        {std::numeric_limits<double>::infinity(), 9999, 12, 31, 23, 59, 59, false},
+        {-693594.0, 1, 1, 1, 0, 0, 0, false},
+        {-1e300, 1, 1, 1, 0, 0, 0, false},
+        {std::numeric_limits<double>::quiet_NaN(), 1899, 12, 30, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto f = toolkit::DecodeDateTime(c.value);
+        EXPECT_EQ(f.year, c.y) << c.value;
+        EXPECT_EQ(f.month, c.mo) << c.value;
+        EXPECT_EQ(f.day, c.d) << c.value;
+        EXPECT_EQ(f.hour, c.h) << c.value;
+        EXPECT_EQ(f.minute, c.mi) << c.value;
+        EXPECT_EQ(f.second, c.s) << c.value;
+        EXPECT_EQ(toolkit::IsCalendarDateTime(c.value), c.inCalendar) << c.value;
     }
 }
