@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "canvas/RecordingCanvas.h"
 #include "fuzz/FuzzInput.h"
+#include "recorder/CsvExport.h"
+#include "recorder/chart/ChartDraw.h"
 #include "recorder/MainForm.h"
 #include "recorder/RecordFile.h"
 #include "toolkit/ScriptedDialogs.h"
@@ -27,8 +30,8 @@ struct Rig {
     Rig() { recorder::InitializeRecorder(state, kCapacityBlocks * recorder::kBlockSamples); }
 };
 
-// The opened recording as the Open page shows and exports it. The Open chart's drawing
-// and the CSV export of the opened file go here, one call each, on rig.state.OpenControl.
+// The opened recording as the Open page shows and exports it: the Open chart with its
+// statistics panel, and the CSV export of every sample.
 void UseOpened(Rig &rig) {
     const auto &o = rig.state.OpenControl;
     if (o.LastIndex < -1 || o.LastIndex >= static_cast<std::int32_t>(o.Times.size()))
@@ -46,6 +49,17 @@ void UseOpened(Rig &rig) {
         if (year < 2000 || year > 9999 || value.size() != 19 || value[4] != '-')
             std::abort();
     }
+    canvas::RecordingCanvas main(400, 300), scale(250, 300);
+    const recorder::ChartStateType chart;
+    const recorder::ChartDrawResult drawn =
+        recorder::DrawChart(recorder::ChartKind::Open, chart, o, o.UnitName,
+                            recorder::ChartSurfaces{main, 400, 300, scale, 250, 300}, &rig.form.StatusBar1);
+    if (drawn.points < 0 || drawn.points > 400 || drawn.newest > o.LastIndex)
+        std::abort(); // the chart shows only samples that were read
+    static fuzz::MemoryFile csv;
+    const std::int32_t samples = recorder::OpenedSamples(o);
+    if (recorder::WriteRecordingCsv(csv.Path(), o, samples) != samples)
+        std::abort(); // the export carries every sample
 }
 
 } // namespace
