@@ -20,6 +20,7 @@
 #include "recorder/RecSet.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
+#include "toolkit/qt/ReadoutWindow.h"
 
 namespace recorder::qt {
 
@@ -204,6 +205,11 @@ void MainWindow::BuildMenus()
     options->addAction("Record Set", this, [this] {
         recSet_.Window.Show();
     });
+    toolkit::Button* const statisticsButtons[] = {&form_.StatisticsForm.ResetButton,
+                                                  &form_.StatisticsForm.CloseButton};
+    toolkit::qt::BuildReadoutWindow(this, form_.StatisticsForm.Window, form_.StatisticsForm.Lines,
+                                    statisticsButtons);
+    options->addAction("Link Statistics", this, [this] { form_.StatisticsForm.Window.Show(); });
     auto* run = menuBar()->addMenu("Run");
     run->addAction("Single sampling", this, clickIfEnabled(form_.SeSkinSpeedButton5));
     run->addAction("Continuous sampling", this, clickIfEnabled(form_.SeSkinSpeedButton6));
