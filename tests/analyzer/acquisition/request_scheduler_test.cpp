@@ -161,6 +161,28 @@ TEST(RequestScheduler, EachRepeatedReadGetsTheWholeWatchForItsReply)
     EXPECT_EQ(f.form.Statistics.resends, 2u);
 }
 
+TEST(RequestScheduler, AnotherReplyWhileAReadIsOnItsWaySendsNoSecondRead)
+{
+    // The block of the first read is slow to come (here: never); meanwhile the USB
+    // supervisor's keep-alive is answered. The tick that reply arms must not send a
+    // second read, whose reply would run into the first one's block.
+    IntakeFixture f;
+    f.settle();
+    f.form.Statistics.Reset();
+    f.fault = [](const Request& r, sim::Bytes&, bool& drop) { drop = r.isMeasurementRead(); };
+    f.form.SpeedButton(4).click();
+    const auto start = f.loop.monotonicMs();
+    f.loop.advance(300);
+    f.form.Link.ReadInstrumentCommand(1, 30001, 2);
+    f.loop.advance(1600);
+    EXPECT_EQ(f.measurementReads().size(), 1u);
+    EXPECT_EQ(f.form.Statistics.accepted, 1u); // the keep-alive's reply
+    // The watchdog still repeats the read 2 s after it went out.
+    f.loop.advance(400);
+    ASSERT_EQ(f.measurementReads().size(), 2u);
+    EXPECT_EQ(f.measurementReads()[1].atMs - start, 2200);
+}
+
 TEST(RequestScheduler, CorruptSettingsReplyWithNoMeasurementRunningSendsOneMeasurementRead)
 {
     IntakeFixture f(2, false);
