@@ -2,15 +2,13 @@
 
 namespace serial {
 
-void LinkStatistics::RequestSent(std::int64_t nowMs)
-{
+void LinkStatistics::RequestSent(std::int64_t nowMs) {
     ++requests;
     sentAtMs_ = nowMs;
     awaitingReply_ = true;
 }
 
-void LinkStatistics::ReplyAccepted(std::int64_t nowMs)
-{
+void LinkStatistics::ReplyAccepted(std::int64_t nowMs) {
     ++accepted;
     if (!awaitingReply_)
         return;
@@ -18,8 +16,7 @@ void LinkStatistics::ReplyAccepted(std::int64_t nowMs)
     awaitingReply_ = false;
 }
 
-void LinkStatistics::ReplyRejected(std::size_t length, std::size_t expected)
-{
+void LinkStatistics::ReplyRejected(std::size_t length, std::size_t expected) {
     if (length < expected)
         ++tooShort;
     else if (length > expected)
@@ -28,9 +25,8 @@ void LinkStatistics::ReplyRejected(std::size_t length, std::size_t expected)
         ++crcErrors;
 }
 
-std::vector<std::string> LinkStatistics::Lines() const
-{
-    const auto line = [](const char* caption, std::uint64_t value) {
+std::vector<std::string> LinkStatistics::Lines() const {
+    const auto line = [](const char *caption, std::uint64_t value) {
         return std::string(caption) + ": " + std::to_string(value);
     };
     return {line("Requests sent", requests),
@@ -47,10 +43,9 @@ std::vector<std::string> LinkStatistics::Lines() const
                 (lastRoundTripMs < 0 ? std::string("-") : std::to_string(lastRoundTripMs) + " ms")};
 }
 
-std::string StatisticsText(const LinkStatistics& statistics)
-{
+std::string StatisticsText(const LinkStatistics &statistics) {
     std::string text;
-    for (const std::string& line : statistics.Lines())
+    for (const std::string &line : statistics.Lines())
         text += line + "\n";
     return text;
 }

@@ -42,7 +42,9 @@ struct LinkStatistics {
     void Reset() { *this = LinkStatistics{}; }
 
     // Replies turned away for any reason.
-    std::uint64_t Rejected() const { return crcErrors + tooShort + tooLong + malformed + exceptions; }
+    std::uint64_t Rejected() const {
+        return crcErrors + tooShort + tooLong + malformed + exceptions;
+    }
 
     // One "Caption: value" line per figure, in a fixed order.
     std::vector<std::string> Lines() const;
@@ -53,6 +55,6 @@ private:
 };
 
 // The lines of Lines() joined with "\n", ending in one.
-std::string StatisticsText(const LinkStatistics& statistics);
+std::string StatisticsText(const LinkStatistics &statistics);
 
 } // namespace serial

@@ -2,9 +2,8 @@
 
 namespace serial {
 
-LinkStatisticsForm::LinkStatisticsForm(LinkStatistics& statistics, toolkit::EventLoop& loop)
-    : RefreshTimer(loop, kRefreshMs, false), statistics_(statistics)
-{
+LinkStatisticsForm::LinkStatisticsForm(LinkStatistics &statistics, toolkit::EventLoop &loop)
+    : RefreshTimer(loop, kRefreshMs, false), statistics_(statistics) {
     Window.setCaption(kLinkStatisticsCaption);
     Window.setVisible(false);
     ResetButton.setCaption(kResetCaption);
@@ -23,15 +22,13 @@ LinkStatisticsForm::LinkStatisticsForm(LinkStatistics& statistics, toolkit::Even
     Refresh();
 }
 
-void LinkStatisticsForm::Refresh()
-{
+void LinkStatisticsForm::Refresh() {
     const std::vector<std::string> lines = statistics_.Lines();
     for (std::size_t i = 0; i < Lines.size() && i < lines.size(); ++i)
         Lines[i].setCaption(lines[i]);
 }
 
-void LinkStatisticsForm::Reset()
-{
+void LinkStatisticsForm::Reset() {
     statistics_.Reset();
     Refresh();
 }

@@ -17,7 +17,7 @@ namespace serial {
 // shown the labels follow the statistics every half second; reset zeroes them.
 class LinkStatisticsForm {
 public:
-    LinkStatisticsForm(LinkStatistics& statistics, toolkit::EventLoop& loop);
+    LinkStatisticsForm(LinkStatistics &statistics, toolkit::EventLoop &loop);
 
     static constexpr int kRefreshMs = 500;
     static constexpr int kLines = 11; // the lines of LinkStatistics::Lines()
@@ -34,7 +34,7 @@ public:
     void Reset();
 
 private:
-    LinkStatistics& statistics_;
+    LinkStatistics &statistics_;
 };
 
 // Captions of the window and its buttons.

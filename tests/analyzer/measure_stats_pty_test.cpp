@@ -8,14 +8,13 @@
 using test_support::CountSimLog;
 using test_support::StatisticOf;
 
-TEST(MeasureStatistics, CountsEqualWhatTheSimulatorDidToItsReplies)
-{
-    test_support::SimulatorProcess sim({"--baud", "230400", "--drop-every", "6", "--corrupt-every", "4",
-                                        "--truncate-every", "9", "--pad-every", "11"});
+TEST(MeasureStatistics, CountsEqualWhatTheSimulatorDidToItsReplies) {
+    test_support::SimulatorProcess sim({"--baud", "230400", "--drop-every", "6", "--corrupt-every",
+                                        "4", "--truncate-every", "9", "--pad-every", "11"});
     ASSERT_TRUE(sim.started);
     const auto run = test_support::RunProgram(
-        "power-analyzer", {"measure", "--port", sim.link.string(), "--baud", "230400", "--count", "12",
-                           "--out", (sim.dir / "m.kqm3").string(), "--stats"});
+        "power-analyzer", {"measure", "--port", sim.link.string(), "--baud", "230400", "--count",
+                           "12", "--out", (sim.dir / "m.kqm3").string(), "--stats"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto log = CountSimLog(sim.Log());
     ASSERT_GT(log.dropped + log.corrupted + log.truncated + log.padded, 4u) << sim.Log();

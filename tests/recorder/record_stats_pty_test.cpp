@@ -10,10 +10,10 @@
 using test_support::CountSimLog;
 using test_support::StatisticOf;
 
-TEST(RecordStatistics, CountsEqualWhatTheSimulatorDidToItsReplies)
-{
-    test_support::SimulatorProcess sim({"--bus-fixed", "--slaves", "1-2", "--drop-every", "6", "--corrupt-every",
-                                        "4", "--truncate-every", "9", "--pad-every", "11"});
+TEST(RecordStatistics, CountsEqualWhatTheSimulatorDidToItsReplies) {
+    test_support::SimulatorProcess sim({"--bus-fixed", "--slaves", "1-2", "--drop-every", "6",
+                                        "--corrupt-every", "4", "--truncate-every", "9",
+                                        "--pad-every", "11"});
     ASSERT_TRUE(sim.started);
     std::ofstream(sim.dir / "set.ini") << "[Switch]\nChA=1\nChB=1\n[SlaveAddress]\nChA=1\nChB=2\n"
                                           "[RegisterAddress]\nChA=0\nChB=7\n[SampleStep]\nTime=0\n"
@@ -35,7 +35,8 @@ TEST(RecordStatistics, CountsEqualWhatTheSimulatorDidToItsReplies)
     const std::string last = log.substr(lastTx, log.find('\n', lastTx) - lastTx);
     const long long accepted = StatisticOf(out, "Replies accepted");
     const long long timeouts = StatisticOf(out, "Time-outs");
-    const bool lastRead = accepted + StatisticOf(out, "CRC failures") + StatisticOf(out, "Replies too short") +
+    const bool lastRead = accepted + StatisticOf(out, "CRC failures") +
+                              StatisticOf(out, "Replies too short") +
                               StatisticOf(out, "Replies too long") + timeouts ==
                           static_cast<long long>(counts.requests);
     if (!lastRead) {
@@ -57,12 +58,14 @@ TEST(RecordStatistics, CountsEqualWhatTheSimulatorDidToItsReplies)
     EXPECT_EQ(StatisticOf(out, "Replies too short"), static_cast<long long>(counts.truncated));
     EXPECT_EQ(StatisticOf(out, "Replies too long"), static_cast<long long>(counts.padded));
     EXPECT_EQ(StatisticOf(out, "Resends"),
-              static_cast<long long>(counts.dropped + counts.corrupted + counts.truncated + counts.padded));
+              static_cast<long long>(counts.dropped + counts.corrupted + counts.truncated +
+                                     counts.padded));
     EXPECT_EQ(StatisticOf(out, "Malformed replies"), 0);
     EXPECT_EQ(StatisticOf(out, "Modbus exceptions"), 0);
 
     // Counting leaves the wire alone: every request is a two-register read of a
     // channel's register, ChA's (slave 1, register 100) or ChB's (slave 2, register 114).
-    for (const std::string& frame : counts.requestFrames)
-        EXPECT_TRUE(frame == "01 03 00 64 00 02 85 D4" || frame == "02 03 00 72 00 02 64 23") << frame;
+    for (const std::string &frame : counts.requestFrames)
+        EXPECT_TRUE(frame == "01 03 00 64 00 02 85 D4" || frame == "02 03 00 72 00 02 64 23")
+            << frame;
 }

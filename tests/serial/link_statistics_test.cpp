@@ -6,18 +6,17 @@
 
 using serial::LinkStatistics;
 
-TEST(LinkStatistics, RejectedRepliesAreCountedByTheirLengthAgainstTheExpectedOne)
-{
+TEST(LinkStatistics, RejectedRepliesAreCountedByTheirLengthAgainstTheExpectedOne) {
     struct Case {
         std::size_t length, expected;
         std::uint64_t LinkStatistics::*counter;
     };
     const Case cases[] = {
-        {9, 9, &LinkStatistics::crcErrors},       {6477, 6477, &LinkStatistics::crcErrors},
-        {0, 9, &LinkStatistics::tooShort},        {3238, 6477, &LinkStatistics::tooShort},
-        {6479, 6477, &LinkStatistics::tooLong},   {6514, 6477, &LinkStatistics::tooLong},
+        {9, 9, &LinkStatistics::crcErrors},     {6477, 6477, &LinkStatistics::crcErrors},
+        {0, 9, &LinkStatistics::tooShort},      {3238, 6477, &LinkStatistics::tooShort},
+        {6479, 6477, &LinkStatistics::tooLong}, {6514, 6477, &LinkStatistics::tooLong},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         LinkStatistics s;
         s.ReplyRejected(c.length, c.expected);
         EXPECT_EQ(s.*c.counter, 1u) << c.length << " of " << c.expected;
@@ -26,8 +25,7 @@ TEST(LinkStatistics, RejectedRepliesAreCountedByTheirLengthAgainstTheExpectedOne
     }
 }
 
-TEST(LinkStatistics, RoundTripRunsFromTheRequestToTheReplyThatAnswersIt)
-{
+TEST(LinkStatistics, RoundTripRunsFromTheRequestToTheReplyThatAnswersIt) {
     LinkStatistics s;
     EXPECT_EQ(s.lastRoundTripMs, -1);
     s.RequestSent(1000);
@@ -55,8 +53,7 @@ TEST(LinkStatistics, RoundTripRunsFromTheRequestToTheReplyThatAnswersIt)
     EXPECT_EQ(s.accepted, 1u);
 }
 
-TEST(LinkStatistics, TextHasOneCaptionedLinePerFigure)
-{
+TEST(LinkStatistics, TextHasOneCaptionedLinePerFigure) {
     LinkStatistics s;
     s.RequestSent(0);
     s.ReplyAccepted(12);
@@ -81,8 +78,7 @@ TEST(LinkStatistics, TextHasOneCaptionedLinePerFigure)
     EXPECT_EQ(LinkStatistics{}.Lines().back(), "Last round trip: -");
 }
 
-TEST(LinkStatisticsForm, FollowsTheFiguresOnlyWhileShownAndResetZeroesThem)
-{
+TEST(LinkStatisticsForm, FollowsTheFiguresOnlyWhileShownAndResetZeroesThem) {
     toolkit::VirtualEventLoop loop;
     LinkStatistics s;
     serial::LinkStatisticsForm form(s, loop);

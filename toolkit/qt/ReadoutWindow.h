@@ -16,7 +16,7 @@ namespace toolkit::qt {
 // link statistics): each label and button bound to its control, the window bound to
 // `window`, shown without blocking `parent`, over it and in front whenever it is shown;
 // Escape closes it as its close button does.
-QWidget* BuildReadoutWindow(QWidget* parent, Window& window, std::span<Label> lines,
-                            std::span<Button* const> buttons);
+QWidget *BuildReadoutWindow(QWidget *parent, Window &window, std::span<Label> lines,
+                            std::span<Button *const> buttons);
 
 } // namespace toolkit::qt
