@@ -48,7 +48,7 @@ std::string UsageText()
 {
     return "Usage: modbus-recorder [--settings FILE] [FILE.kqb]\n"
            "       modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
-           "                              [--samples N | --seconds S]\n"
+           "                              [--samples N | --seconds S] [--stats]\n"
            "       modbus-recorder --help | --version\n"
            "\n"
            "Polls up to twelve Modbus channels (slave address and register) over one serial\n"
