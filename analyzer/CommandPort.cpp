@@ -33,6 +33,24 @@ bool ParseInt(const std::string &text, int &value) {
     return ec == std::errc() && ptr == end;
 }
 
+bool IsInstrumentUsbPort(const std::string &portText)
+{
+    PortArgument port;
+    std::string problem;
+    if (!ParsePortArgument(portText, port, problem))
+        return false;
+    serial::PortMap map;
+    map.AddOverridesFromEnvironment();
+    const int number = port.number != 0 ? port.number : map.PortNumber(port.path);
+    if (number == 0)
+        return false;
+    const std::string product = std::string("PID_") + InstrumentPID;
+    for (const serial::PortInfo &info : map.Enumerate())
+        if (info.number == number)
+            return info.hardwareId.find(product) != std::string::npos;
+    return false;
+}
+
 std::string OpenCommandPort(TForm1& form, const std::string& portText, int baud, int address,
                             const MeasureEnvironment& env, std::ostream& err, const std::string& prefix)
 {

@@ -44,4 +44,8 @@ std::string OpenCommandPort(TForm1 &form, const std::string &port, int baud, int
                             const MeasureEnvironment &env, std::ostream &err,
                             const std::string &prefix);
 
+// True when PORT (a COM number or a device path) is the instrument's own USB serial
+// device by its hardware identifier in the port map.
+bool IsInstrumentUsbPort(const std::string &port);
+
 } // namespace analyzer

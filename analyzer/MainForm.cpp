@@ -30,19 +30,20 @@ std::map<int, std::unique_ptr<toolkit::Button>> MakeRibbonButtons()
 TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                toolkit::SkinManager* skins, serial::TComm::DeviceFactory devices)
     : buttons_(MakeRibbonButtons()), Comm1(loop, dialogs, std::move(devices)), Link(commOutput_, [&state](std::int32_t length) { state.Communication_data.MaxRxByte = length; }),
+      StatisticsForm(Statistics, loop),
       sStatusBar1("sStatusBar1", std::vector<int>(std::begin(kStatusPanelWidths),
                                                    std::end(kStatusPanelWidths))),
       Timer_UpdataDisplay(loop, 150, false), Timer_Updata_Record_Display(loop, 10, false),
       Continuous_Read_Timer(loop, 200, false), ReReadTimer(loop, 2000, false),
       Vexlo_Connection_Timer1(loop, 5000, true),
-      Dispatcher(InstrumentLink{state, Comm1, Link, loop, dialogs},
+      Dispatcher(InstrumentLink{state, Comm1, Link, loop, dialogs, Statistics},
                  {sStatusBar1, sProgressBar1, SpeedButton(button::StartRecording), Continuous_Read_Timer,
                   ReReadTimer, Timer_UpdataDisplay}),
-      Scheduler(InstrumentLink{state, Comm1, Link, loop, dialogs},
+      Scheduler(InstrumentLink{state, Comm1, Link, loop, dialogs, Statistics},
                 {SpeedButton(button::SingleMeasure), SpeedButton(button::ContinuousMeasure),
                  SpeedButton(button::StopMeasure), sStatusBar1, sProgressBar1, Continuous_Read_Timer,
                  ReReadTimer}),
-      Supervisor(InstrumentLink{state, Comm1, Link, loop, dialogs}, {sStatusBar1}),
+      Supervisor(InstrumentLink{state, Comm1, Link, loop, dialogs, Statistics}, {sStatusBar1}),
       Frame_Test(state.DisplayControl, state.Sampling_Data, state.DisplayMode, sStatusBar1,
                  [this] { Timer_UpdataDisplay.setEnabled(true); }),
       MeasurementFile(state.Sampling_Data, dialogs, state.dString,
@@ -51,7 +52,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                    [this] { Timer_Updata_Record_Display.setEnabled(true); }),
       RecordFile(state.RecordData, state.RecordDataTemp, Frame_Record.sScrollBar1, dialogs, state.dString,
                  [this] { Timer_Updata_Record_Display.setEnabled(true); }),
-      Recording(InstrumentLink{state, Comm1, Link, loop, dialogs},
+      Recording(InstrumentLink{state, Comm1, Link, loop, dialogs, Statistics},
                 {sComboBox1, sComboBox2, sComboBox3, sComboBox4, SpeedButton(button::SingleMeasure),
                  SpeedButton(button::ContinuousMeasure), SpeedButton(button::StopMeasure),
                  SpeedButton(button::StartRecording), sProgressBar1, sStatusBar1, Frame_Record.sScrollBar1,
@@ -61,7 +62,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
               Frame_Record.Switches, dialogs,
               {Vexlo_Connection_Timer1, nullptr, state.CommPortType, [this] { Run(SendLinkRelease); },
                [this] { Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::KeepAlive, 1); }}),
-      state_(state), commOutput_(Comm1), loop_(loop), dialogs_(dialogs), skins_(skins)
+      state_(state), commOutput_(Comm1, Statistics, loop), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
     // lines low until a port is opened for the instrument.
@@ -176,8 +177,9 @@ void TForm1::wireRibbon()
     SpeedButton(button::OpenRecord).OnClick = [this] { RecordFile.sSpeedButton11Click(); };
     SpeedButton(button::SaveRecord).OnClick = [this] { RecordFile.sSpeedButton16Click(); };
     SpeedButton(button::Zoom).OnClick = [this] { sSpeedButton25Click(); };
-    // The calibration window is shown without being modal.
+    // The calibration window and the link statistics are shown without being modal.
     SpeedButton(button::Calibration).OnClick = [this] { Form2.Show(); };
+    SpeedButton(button::LinkStatistics).OnClick = [this] { StatisticsForm.Window.Show(); };
 }
 
 void TForm1::OpenInstrumentPort()

@@ -19,6 +19,8 @@
 #include "files/RecordFile.h"
 #include "files/ReportPrinting.h"
 #include "protocol/Frames.h"
+#include "serial/LinkStatistics.h"
+#include "serial/LinkStatisticsForm.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -67,6 +69,11 @@ public:
     // The serial port of the instrument link and the request frame builders on it.
     serial::TComm Comm1;
     protocol::Communication Link;
+    // What the link has done since start-up or the last reset: every frame written to
+    // Comm1 is a request; the acquisition units count the replies, time-outs and resends.
+    serial::LinkStatistics Statistics;
+    // The link statistics window (the Measure page's button), shown without being modal.
+    serial::LinkStatisticsForm StatisticsForm;
 
     // Opens Comm1 on its configured port and rate, raises DTR and RTS, enables the
     // measuring and recording buttons and asks the instrument for its settings.
@@ -160,15 +167,24 @@ public:
 private:
     void wireRibbon();
 
-    // Frames go out through Comm1's block write.
+    // Frames go out through Comm1's block write; each one written counts as a request
+    // (the counting only looks on, the bytes go out as built).
     struct CommOutput : protocol::FrameOutput {
-        explicit CommOutput(serial::TComm& comm) : comm(comm) {}
+        CommOutput(serial::TComm& comm, serial::LinkStatistics& statistics, toolkit::EventLoop& loop)
+            : comm(comm), statistics(statistics), loop(loop)
+        {
+        }
         bool PortOpen() const override { return comm.PortOpen(); }
         bool OutputBlockByte(const std::uint8_t* bytes, std::size_t length) override
         {
-            return comm.OutputBlockByte(std::span<const std::uint8_t>(bytes, length), length);
+            const bool written = comm.OutputBlockByte(std::span<const std::uint8_t>(bytes, length), length);
+            if (written)
+                statistics.RequestSent(loop.monotonicMs());
+            return written;
         }
         serial::TComm& comm;
+        serial::LinkStatistics& statistics;
+        toolkit::EventLoop& loop;
     };
 
     AnalyzerState& state_;

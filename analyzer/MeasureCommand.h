@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -13,13 +14,17 @@ class EventLoop;
 
 namespace analyzer {
 
-// power-analyzer measure --port PORT [--baud RATE] [--address A] [--count N] [--out PATH]
+// power-analyzer measure --port PORT [--baud RATE] [--address A] [--count N] [--seconds S]
+//                        [--out PATH] [--stats]
 struct MeasureOptions {
     std::string port;       // a COM number ("7" or "COM7") or a device path
     int baud = 115200;
     int address = 1;
-    int count = 1;          // measurement blocks to take
+    int count = 1;          // measurement blocks to take (without --count but with
+                            // --seconds: no limit)
+    int seconds = 0;        // measure continuously for this long; 0: until count is reached
     std::string out = "measurement-{n}.kqm3";  // {n}: the measurement number from 1
+    bool stats = false;     // print the link statistics at the end
 };
 
 // Reads the command's arguments; false with a message in `error` when they do not parse.
@@ -33,16 +38,22 @@ struct MeasureEnvironment {
     std::function<void(int milliseconds)> wait;
     serial::TComm::DeviceFactory devices;  // empty: real ports
     serial::TComm::PathResolver paths;     // empty: the port map
+    volatile std::sig_atomic_t* stop = nullptr; // set by a signal: stop and keep what was taken
 };
 
-// Takes `count` measurement blocks with the window's own scheduler and dispatcher, writes
-// each as a measurement file and prints one line per measurement. 0 on success; 1 when
-// the port cannot be opened, no block is accepted within 10 s, or a file cannot be written.
+// Takes `count` measurement blocks (or measures for `seconds`) with the window's own
+// scheduler and dispatcher, writes each as a measurement file and prints one line per
+// measurement; with `stats`, the link statistics follow. On the instrument's USB port
+// the window's USB supervision runs too, so a device that is unplugged and comes back is
+// opened again. 0 on success (also when stopped by a signal); 1 when the port cannot be
+// opened, no block is accepted within 10 s, or a file cannot be written.
 int RunMeasure(const MeasureOptions& options, MeasureEnvironment& environment, std::ostream& out,
                std::ostream& err);
 
 // The command as main() runs it: parses, then measures on the real clock.
 int RunMeasureCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+std::string MeasureUsage();
 
 // The file name of measurement n: every "{n}" in the pattern becomes n.
 std::string MeasurementFileName(const std::string& pattern, int n);

@@ -9,7 +9,7 @@ enum RibbonPage { PageHelp = 0, PageOptions = 1, PageMeasure = 2, PageRecord = 3
 enum class RibbonIcon {
     None, About, Manual, Home, InstrumentSettings, SoftwareSettings, RecordSettings, PrintSettings,
     Open, Save, Print, Export, IntegralClear, IntegralStart, IntegralStop, Single, Continuous, Stop,
-    Calibrate, Zoom, RecordStart, RecordStop
+    Calibrate, Zoom, RecordStart, RecordStop, Statistics
 };
 
 // One button of the ribbon as the form lays it out: number n of sSpeedButton<n>, its page,
@@ -42,6 +42,7 @@ inline constexpr RibbonButtonSpec kRibbonButtons[] = {
     {6, PageMeasure, "单次测量", RibbonIcon::Single, true, false},
     {4, PageMeasure, "连续测量", RibbonIcon::Continuous, true, false},
     {8, PageMeasure, "停止测量", RibbonIcon::Stop, true, false},
+    {26, PageMeasure, "链路统计", RibbonIcon::Statistics, true, true},
     {5, PageMeasure, "校准", RibbonIcon::Calibrate, false, true},
     {11, PageRecord, "", RibbonIcon::Open, true, true},
     {16, PageRecord, "", RibbonIcon::Save, true, true},
@@ -52,7 +53,7 @@ inline constexpr RibbonButtonSpec kRibbonButtons[] = {
     {24, PageRecord, "停止录制", RibbonIcon::RecordStop, true, false},
 };
 
-constexpr int kHighestSpeedButton = 25;
+constexpr int kHighestSpeedButton = 26;
 
 // The numbers of the ribbon buttons the logic names (sSpeedButton<n>).
 namespace button {
@@ -74,6 +75,7 @@ constexpr int ExportMeasurement = 19;
 constexpr int ExportRecord = 18;
 constexpr int PrintMeasurement = 20;
 constexpr int PrintRecord = 17;
+constexpr int LinkStatistics = 26;
 } // namespace button
 
 // Single and continuous measurement; start and stop recording.

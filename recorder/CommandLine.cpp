@@ -57,7 +57,7 @@ std::string UsageText()
 {
     return "Usage: modbus-recorder [--settings FILE] [FILE.kqb]\n"
            "       modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
-           "                              [--samples N | --seconds S]\n"
+           "                              [--samples N | --seconds S] [--stats]\n"
            "       modbus-recorder export FILE.kqb --out FILE.csv\n"
            "       modbus-recorder render FILE.kqb --out FILE.png [--size WxH] [--step N] [--offset N]\n"
            "                              [--range 0|1|2] [--stats]\n"

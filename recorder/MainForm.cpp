@@ -52,7 +52,7 @@ TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dia
     : state(s), Comm1(loop, dialogs, std::move(devices)), SentTimer(loop, 50),
       ReSentTimer(loop, 1000), RecordTimer(loop, 2000), TimerSave(loop, 60000),
       GridTimer(loop, 2000), RecordChart(ChartKind::Record, state.RecordControl, RecordNames, StatusBar1, loop),
-      OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), loop_(loop), dialogs_(dialogs)
+      OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), StatisticsForm(Statistics, loop), loop_(loop), dialogs_(dialogs)
 {
     Window.setCaption("TQX4870 PLUS ModBus Applications ");
     Comm1.SetCommPort(serial::TComPortNumber::pnCOM2);
@@ -128,8 +128,8 @@ bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::u
     protocol::AppendCrc(frame, 6);
     lastSlave_ = slave;
     lastCount_ = count;
-    ++Statistics.requests;
-    Comm1.OutputBlockByte(frame, sizeof frame);
+    if (Comm1.OutputBlockByte(frame, sizeof frame))
+        Statistics.RequestSent(loop_.monotonicMs());
     return true;
 }
 
@@ -146,6 +146,10 @@ void TForm1::SentTimerTimer()
 {
     SentTimer.setEnabled(false);
     const auto& c = state.comData;
+    if (resendDue_) {
+        resendDue_ = false;
+        Statistics.Resent();
+    }
     SendCurrent();
     if (!BusMode())
         ProgressBar1.setPosition(0);
@@ -157,24 +161,26 @@ bool TForm1::ParseReply(int index, const std::string& unit)
 {
     const int last = Comm1.ReadInputByte(reply_);
     const std::size_t n = static_cast<std::size_t>(last + 1);
+    // The data bytes the request asked for (a 128-register block gives 256, which the
+    // reply's count byte holds as 0).
+    const std::size_t dataBytes = BusMode() ? 4 : 2 * kBlockRegisters;
     if (n < 5 || !protocol::FrameCrcMatches(reply_.data(), n)) {
-        ++Statistics.crcErrors;
+        Statistics.ReplyRejected(n, 5 + dataBytes);
         return false;
     }
     const std::uint8_t slave = reply_[0], function = reply_[1];
     if (slave == lastSlave_ && function == (3 | 0x80) && n == 5) {
-        ++Statistics.exceptions;
+        Statistics.Exception();
         linkMessageShown_ = true;
         StatusBar1.setPanelText(kLinkPanel, "Slave " + std::to_string(slave) + ": exception " +
                                        std::to_string(reply_[2]) + " (" + ExceptionName(reply_[2]) + ")");
         return false;
     }
     // The reply must answer the request: same slave, function 3 and the data bytes
-    // asked for (a 128-register block gives 256, which its count byte holds as 0).
-    const std::size_t dataBytes = BusMode() ? 4 : 2 * kBlockRegisters;
+    // asked for.
     if (slave != lastSlave_ || function != 3 || lastCount_ * 2u != dataBytes ||
         reply_[2] != static_cast<std::uint8_t>(dataBytes) || n != 5 + dataBytes) {
-        ++Statistics.malformed;
+        Statistics.Malformed();
         return false;
     }
     auto& c = state.comData;
@@ -190,7 +196,7 @@ bool TForm1::ParseReply(int index, const std::string& unit)
         for (int k = 0; k < kChannels; ++k)
             ShowPanelValue(k, ChannelValue(k), c.UnitName[k]);
     }
-    ++Statistics.accepted;
+    Statistics.ReplyAccepted(loop_.monotonicMs());
     // Only a link message is taken away, never the chart's text.
     if (linkMessageShown_)
         StatusBar1.setPanelText(kLinkPanel, "");
@@ -218,6 +224,7 @@ void TForm1::Comm1ReceiveData()
         return;
     auto& c = state.comData;
     if (!ParseReply(c.Index, c.UnitName[c.Index])) {
+        resendDue_ = true;
         SentTimer.setEnabled(true);
         ReSentTimer.setEnabled(true);
         return;
@@ -261,7 +268,9 @@ void TForm1::ReSentTimerTimer()
         dialogs_.information(kCommunicationFailure);
         return;
     }
-    ++Statistics.retries;
+    Statistics.TimedOut();
+    Statistics.Resent();
+    resendDue_ = false;
     SendCurrent();
 }
 

@@ -9,6 +9,8 @@
 #include "recorder/RecordFile.h"
 #include "recorder/Records.h"
 #include "recorder/chart/ChartControl.h"
+#include "serial/LinkStatistics.h"
+#include "serial/LinkStatisticsForm.h"
 #include "serial/TComm.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Timer.h"
@@ -25,16 +27,6 @@ struct ChannelTexts {
     std::array<std::string, kChannels> placeNames;
     std::array<std::string, kChannels> unitNames;
     std::uint8_t sampleStepIndex = 0;
-};
-
-// Counts of the link, for the status and the headless summary.
-struct LinkStatistics {
-    std::uint64_t requests = 0;
-    std::uint64_t accepted = 0;
-    std::uint64_t crcErrors = 0;  // bad CRC
-    std::uint64_t malformed = 0;  // wrong slave, function or length
-    std::uint64_t exceptions = 0; // Modbus exception replies
-    std::uint64_t retries = 0;    // resent by the supervision timer
 };
 
 // The recorder's main window as the logic sees it: the acquisition state machine,
@@ -85,7 +77,11 @@ public:
     std::function<void()> SampleTaken;
 
     RecordWriter Writer;
-    LinkStatistics Statistics;
+    // What the link has done since start-up or the last reset (the statistics window,
+    // the headless summary).
+    serial::LinkStatistics Statistics;
+    // The link statistics window (Options > Link Statistics), shown without being modal.
+    serial::LinkStatisticsForm StatisticsForm;
 
     static constexpr int kPanelPage = 0, kRecordPage = 1, kOpenPage = 2;
 
@@ -141,6 +137,7 @@ private:
     std::uint8_t lastSlave_ = 0;
     std::uint16_t lastCount_ = 0;
     bool linkMessageShown_ = false; // status panel 4 holds a refused reply's reason
+    bool resendDue_ = false; // the next send repeats a request whose reply was turned away
     std::vector<std::uint8_t> reply_;
 };
 

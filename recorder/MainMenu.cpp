@@ -16,6 +16,7 @@ TMainMenu::TMainMenu() {
         {&ComPort, "Com Port"},
         {&RecordSet, "Record Set"},
         {&Language, "Language"},
+        {&LinkStatistics, "Link Statistics"},
     };
     for (const auto &[control, text] : captions)
         control->setCaption(text);

@@ -127,7 +127,7 @@ private:
 std::string RecordUsage()
 {
     return "Usage: modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
-           "                              [--samples N | --seconds S]\n"
+           "                              [--samples N | --seconds S] [--stats]\n"
            "\n"
            "Polls the channels of the settings (slave addresses, parameters, switches,\n"
            "sample and save steps, Bus Mode or Single Slave Mode) and records them into a\n"
@@ -142,6 +142,10 @@ std::string RecordUsage()
            "                   an existing file is not overwritten\n"
            "  --samples N      stop after N samples\n"
            "  --seconds S      stop after S seconds\n"
+           "  --stats          print the link statistics after the file name (requests,\n"
+           "                   replies accepted, CRC failures, time-outs, resends, replies\n"
+           "                   too short or too long, malformed, exceptions, last round\n"
+           "                   trip), one per line\n"
            "Without --samples or --seconds it records until interrupted or full (900000).\n"
            "Exit status: 0 done, 1 the port, the link or the file failed, 2 wrong arguments.\n";
 }
@@ -150,6 +154,10 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, 
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--stats") {
+            o.stats = true;
+            continue;
+        }
         if (a != "--port" && a != "--baud" && a != "--settings" && a != "--out" && a != "--samples" &&
             a != "--seconds") {
             error = "unknown argument \"" + a + "\" (see modbus-recorder record --help)";
@@ -328,10 +336,11 @@ int RunRecord(const RecordOptions& o, RecordEnvironment& env, std::ostream& out,
     progress.end();
     const auto& s = form.Statistics;
     err << kPrefix << (interrupted ? "interrupted; " : "") << samples << " samples in " << outFile << "; "
-        << s.requests << " requests, " << s.accepted << " replies accepted, " << s.crcErrors
-        << " bad CRC, " << s.malformed << " malformed, " << s.exceptions << " exceptions, " << s.retries
-        << " resent after a time-out\n";
+        << s.requests << " requests, " << s.accepted << " replies accepted, " << s.Rejected()
+        << " rejected, " << s.timeouts << " time-outs\n";
     out << outFile << "\n";
+    if (o.stats)
+        out << serial::StatisticsText(s);
     return failed || saveFailed ? 1 : 0;
 }
 

@@ -15,7 +15,7 @@ class EventLoop;
 namespace recorder {
 
 // modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb
-//                        [--samples N | --seconds S]
+//                        [--samples N | --seconds S] [--stats]
 struct RecordOptions {
     std::string port;             // a COM number ("7", "COM7") or a device path
     std::optional<int> baud;      // the settings' rate when absent
@@ -23,6 +23,7 @@ struct RecordOptions {
     std::string out;              // the record file
     std::optional<long> samples;  // stop after this many samples
     std::optional<double> seconds; // stop after this long
+    bool stats = false;            // print the link statistics at the end
 };
 
 // Reads the command's arguments; false with a message when they do not parse.

@@ -41,6 +41,7 @@ void RecorderApp::WireMenu()
     m.ExportExcel.OnClick = [this] { ExportShownRecording(form); };
     m.ComPort.OnClick = [this] { commForm.Window.Show(); };
     m.RecordSet.OnClick = [this] { recSetForm.Window.Show(); };
+    m.LinkStatistics.OnClick = [this] { form.StatisticsForm.Window.Show(); };
     toolkit::Button* run[] = {&form.SeSkinSpeedButton5, &form.SeSkinSpeedButton6, &form.SeSkinSpeedButton7,
                               &form.SeSkinSpeedButton8, &form.SeSkinSpeedButton9};
     for (int i = 0; i < 5; ++i)

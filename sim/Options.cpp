@@ -102,6 +102,8 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         {"--slaves", [&](const std::string& v) { return ParseAddressList(v, o.slaves); }},
         {"--drop-every", count(o.faults.dropEvery, 1000000)},
         {"--corrupt-every", count(o.faults.corruptEvery, 1000000)},
+        {"--truncate-every", count(o.faults.truncateEvery, 1000000)},
+        {"--pad-every", count(o.faults.padEvery, 1000000)},
         {"--delay", count(o.delayMs, 600000)},
         {"--reply-gap", count(o.replyGapMs, 600000)},
         {"--packet-gap", count(o.packetGapMs, 600000)},
@@ -215,6 +217,10 @@ Modbus bus (for the recorder):
 Faults:
   --drop-every K       send no reply for every K-th frame the device sends
   --corrupt-every K    flip one bit in every K-th frame the device sends
+  --truncate-every K   send only the first half of every K-th frame
+  --pad-every K        send two stray bytes right after every K-th frame
+                       (when several faults pick a frame: drop, then corrupt,
+                       then truncate, then pad; the log names each)
   --delay MS           wait MS milliseconds before each reply to a request
   --reply-gap MS       silence after each reply (default 20)
   --packet-gap MS      silence after each recording packet (default 300)

@@ -86,6 +86,10 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
         double now = clock();
 
         if (now >= nextUnplug) {
+            // A frame on its way is lost with the device; say so, so the log's sent frames
+            // can be matched with what the client received.
+            if (out.Busy())
+                Log("[%9.3f] tx cut off after %zu of %zu bytes (unplugged)", now, out.written, out.bytes.size());
             Log("[%9.3f] unplugged from %s for %.3g s", now, pty.SlavePath().c_str(), config_.unplugFor);
             model_.Unplugged();
             if (!config_.link.empty())
@@ -174,8 +178,11 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
                 Log("[%9.3f] tx %zu bytes, data crc %04X: dropped (fault injection)", now, p.bytes.size(), dataCrc);
                 continue;
             }
-            Log("[%9.3f] tx %zu bytes, data crc %04X%s", now, p.bytes.size(), dataCrc,
-                outcome == FaultInjector::Outcome::Corrupted ? ": one bit flipped (fault injection)" : "");
+            const char* fault = outcome == FaultInjector::Outcome::Corrupted   ? ": one bit flipped (fault injection)"
+                                : outcome == FaultInjector::Outcome::Truncated ? ": cut to half (fault injection)"
+                                : outcome == FaultInjector::Outcome::Padded    ? ": two bytes added (fault injection)"
+                                                                               : "";
+            Log("[%9.3f] tx %zu bytes, data crc %04X%s", now, p.bytes.size(), dataCrc, fault);
             out.bytes = std::move(p.bytes);
             out.written = 0;
             out.start = now;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -114,5 +115,46 @@ public:
 private:
     pid_t pid_ = 0;
 };
+
+// What instrument-sim's log says it did with the replies it sent, by the fault each
+// got, and the requests it heard. `fromLine`: only log lines from this index on
+// (0-based) are counted.
+struct SimLogCounts {
+    std::uint64_t requests = 0, unharmed = 0, dropped = 0, corrupted = 0, truncated = 0, padded = 0;
+    std::vector<std::string> requestFrames; // the hex dump of each request heard
+};
+
+inline SimLogCounts CountSimLog(const std::string &log) {
+    SimLogCounts c;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const auto has = [&line](const char *text) { return line.find(text) != std::string::npos; };
+        if (const auto rx = line.find("] rx "); rx != std::string::npos) {
+            ++c.requests;
+            c.requestFrames.push_back(line.substr(rx + 5, line.find(" :", rx) - (rx + 5)));
+        } else if (has("] tx ") && has(" bytes")) {
+            if (has("dropped (fault"))
+                ++c.dropped;
+            else if (has("bit flipped"))
+                ++c.corrupted;
+            else if (has("cut to half"))
+                ++c.truncated;
+            else if (has("two bytes added"))
+                ++c.padded;
+            else
+                ++c.unharmed;
+        }
+    }
+    return c;
+}
+
+// The figure of a "Caption: value" line of the link statistics in a program's output;
+// -1 when the line is missing.
+inline long long StatisticOf(const std::string &out, const std::string &caption) {
+    const auto at = out.find("\n" + caption + ": ");
+    if (at == std::string::npos)
+        return -1;
+    return std::atoll(out.c_str() + at + caption.size() + 3);
+}
 
 } // namespace test_support

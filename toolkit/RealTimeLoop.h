@@ -19,14 +19,18 @@ public:
         VirtualEventLoop::pause(milliseconds);
     }
 
-    // Sleeps, then fires every timer that fell due meanwhile.
+    // Sleeps, then runs every timer that fell due meanwhile, once, keeping its cadence,
+    // as a window's event loop does. A periodic timer held up for several intervals (the
+    // process was not scheduled, a slow disk) does not fire again and again to catch up:
+    // a serial port's receive ticks would then see a reply that is still arriving as one
+    // that has stopped growing, and take half of it.
     void wait(int milliseconds)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         const auto real =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin_).count();
         if (real > monotonicMs())
-            advance(real - monotonicMs());
+            advanceSkippingMissed(real - monotonicMs());
     }
 
 private:

@@ -45,7 +45,7 @@ void VirtualEventLoop::pause(int milliseconds)
     setNow(nowMs_ + milliseconds);
 }
 
-bool VirtualEventLoop::fireNextDue(std::int64_t limit)
+bool VirtualEventLoop::fireNextDue(std::int64_t limit, bool skipMissed)
 {
     // Skip timers whose handler is running: a timer never fires inside itself.
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
@@ -59,7 +59,10 @@ bool VirtualEventLoop::fireNextDue(std::int64_t limit)
             setNow(due);
         // Re-arm for the next interval before the handler runs; the handler may stop it.
         queue_.erase(it);
-        const auto key = std::make_pair(nowMs_ + timer->interval(), sequence_++);
+        std::int64_t next = nowMs_ + timer->interval();
+        if (skipMissed && timer->interval() > 0 && next <= limit)
+            next += ((limit - next) / timer->interval() + 1) * timer->interval();
+        const auto key = std::make_pair(next, sequence_++);
         queue_[key] = timer;
         keyOf_[timer] = key;
         timer->fire();
@@ -103,6 +106,15 @@ void VirtualEventLoop::advance(std::int64_t milliseconds)
 {
     const std::int64_t end = nowMs_ + milliseconds;
     while (fireNextDue(end)) {
+    }
+    if (end > nowMs_)
+        setNow(end);
+}
+
+void VirtualEventLoop::advanceSkippingMissed(std::int64_t milliseconds)
+{
+    const std::int64_t end = nowMs_ + milliseconds;
+    while (fireNextDue(end, true)) {
     }
     if (end > nowMs_)
         setNow(end);

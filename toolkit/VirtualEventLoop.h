@@ -37,12 +37,18 @@ public:
     // Called after every change of virtual time (serial devices pace their bytes by it).
     std::function<void(std::int64_t nowMs)> OnTimeChanged;
 
+protected:
+    // Like advance, but a timer fires at most once: intervals it missed within the
+    // span are skipped, its next due time stays on its cadence after the span's end
+    // (as a window's event loop treats a timer that was held up).
+    void advanceSkippingMissed(std::int64_t milliseconds);
+
 private:
     struct Entry {
         Timer* timer;
         std::int64_t due;
     };
-    bool fireNextDue(std::int64_t limit);
+    bool fireNextDue(std::int64_t limit, bool skipMissed = false);
     void setNow(std::int64_t ms);
 
     double start_;

@@ -1,6 +1,7 @@
 #pragma once
 #include "analyzer/AnalyzerState.h"
 #include "protocol/Frames.h"
+#include "serial/LinkStatistics.h"
 #include "serial/TComm.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/EventLoop.h"
@@ -18,6 +19,7 @@ struct InstrumentLink {
     protocol::Communication& Link;
     toolkit::EventLoop& loop;
     toolkit::Dialogs& dialogs;
+    serial::LinkStatistics& statistics;
 };
 
 } // namespace analyzer

@@ -81,24 +81,59 @@ void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
     }
 
     bool nothingWaiting = false;
-    const int H = readReply(Sender, nothingWaiting);
+    std::size_t length = 0;
+    const int H = readReply(Sender, nothingWaiting, length);
     if (nothingWaiting)
         return;
     // Fewer than three bytes hold no CRC to test; they are a broken reply like any
     // other, as is a read that brought no fresh bytes.
     if (H < 2) {
-        rejected();
+        rejected(length);
         return;
     }
-    const auto& rx = link_.Link.ByteRecieve;
-    if (!protocol::FrameCrcMatches(rx.data(), static_cast<std::size_t>(H) + 1)) {
-        rejected();
+    auto& rx = link_.Link.ByteRecieve;
+    const std::size_t n = static_cast<std::size_t>(H) + 1;
+    if (protocol::FrameCrcMatches(rx.data(), n)) {
+        link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
+        accepted(H);
         return;
     }
-    accepted(H);
+    if (const std::size_t first = LeadingReplyLength(rx.data(), n)) {
+        // Two replies back to back, at least one of them whole: each is taken when
+        // whole and turned away on its own when not.
+        if (protocol::FrameCrcMatches(rx.data(), first)) {
+            link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
+            accepted(static_cast<int>(first) - 1);
+        } else {
+            rejected(first);
+        }
+        std::memmove(rx.data(), rx.data() + first, n - first);
+        if (protocol::FrameCrcMatches(rx.data(), n - first)) {
+            link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
+            accepted(static_cast<int>(n - first) - 1);
+        } else {
+            rejected(n - first);
+        }
+        return;
+    }
+    rejected(length);
 }
 
-int ReplyDispatcher::readReply(serial::TComm& comm, bool& nothingWaiting)
+std::size_t ReplyDispatcher::LeadingReplyLength(const std::uint8_t* bytes, std::size_t length)
+{
+    // The short replies that are answered ahead of a measurement read in the same
+    // scheduler tick: a slave-scan or speed read, a register write's echo, a keep-alive
+    // or phase read, the settings.
+    constexpr std::size_t kShortReplies[] = {kShortReadLast + 1, 8, kPhaseReadLast + 1, kSettingsLast + 1,
+                                             kRecordHeaderLast + 1};
+    for (const std::size_t first : kShortReplies)
+        if (first + 5 <= length && (protocol::FrameCrcMatches(bytes + first, length - first) ||
+                                    protocol::FrameCrcMatches(bytes, first)))
+            return first;
+    return 0;
+}
+
+int ReplyDispatcher::readReply(serial::TComm& comm, bool& nothingWaiting, std::size_t& length)
 {
     // The component hands back its previous block when a read takes nothing, which
     // would dispatch an old reply a second time: only fresh bytes count.
@@ -107,6 +142,7 @@ int ReplyDispatcher::readReply(serial::TComm& comm, bool& nothingWaiting)
         nothingWaiting = true;
         return -1;
     }
+    length = waiting;
     std::vector<std::uint8_t> block;
     const int last = comm.ReadInputByte(block);
     if (waiting > serial::TComm::InputBufferSize || last < 0)
@@ -203,9 +239,24 @@ void ReplyDispatcher::functionNine(int H)
     }
 }
 
-void ReplyDispatcher::rejected()
+std::size_t ReplyDispatcher::ExpectedLength(std::size_t length, const AnalyzerState& state)
+{
+    // Whole frames of a length the instrument sends: a damaged one has a bad CRC.
+    constexpr std::size_t kFrameLengths[] = {kShortReadLast + 1, 8, kPhaseReadLast + 1, kSettingsLast + 1,
+                                             kRecordHeaderLast + 1, kRecordPacketLast + 1,
+                                             kMeasurementLast + 1};
+    for (const std::size_t frame : kFrameLengths)
+        if (length == frame)
+            return length;
+    if (state.Record_RUN)
+        return kRecordPacketLast + 1;
+    return static_cast<std::size_t>(std::max<std::int32_t>(state.Communication_data.MaxRxByte, 0));
+}
+
+void ReplyDispatcher::rejected(std::size_t length)
 {
     auto& s = link_.state;
+    link_.statistics.ReplyRejected(length, ExpectedLength(length, s));
     if (s.Record_RUN) {
         // The recording cannot be repaired by asking again: the user starts it anew.
         link_.dialogs.information("Recording wave is wrong!");

@@ -35,6 +35,18 @@ public:
     // second: slow lines get time for the rest of a reply to come in.
     static int SettlingWaitMs(int baudRate);
 
+    // The length a rejected reply of `length` bytes is counted against in the link
+    // statistics: its own when the instrument sends frames that long (a damaged frame),
+    // else the reply the last read asked for (a recording packet while recording).
+    static std::size_t ExpectedLength(std::size_t length, const AnalyzerState& state);
+
+    // When the bytes read are a short reply (of a length the instrument sends) followed
+    // by another, one of the two whole (its CRC matches), the length of the first;
+    // else 0. The instrument answers the keep-alive or a register write and, 50 ms later,
+    // the measurement read of the same scheduler tick: when the second reply comes
+    // quickly, both are read as one.
+    static std::size_t LeadingReplyLength(const std::uint8_t* bytes, std::size_t length);
+
     // --- Where replies for other parts of the program go ------------------------------
     // Reply texts use the dialog texts of the loaded language.
 
@@ -68,11 +80,12 @@ public:
 private:
     // Reads the waiting reply into ByteRecieve; the index of its last byte, or -1 when
     // the read brought no fresh bytes (more than one read holds, or none waiting).
-    int readReply(serial::TComm& comm, bool& nothingWaiting);
+    // `length` is told how many bytes were waiting.
+    int readReply(serial::TComm& comm, bool& nothingWaiting, std::size_t& length);
     void accepted(int H);
     void functionThree(int H);
     void functionNine(int H);
-    void rejected();
+    void rejected(std::size_t length);
     const std::string& D(std::size_t n) const;
 
     InstrumentLink link_;

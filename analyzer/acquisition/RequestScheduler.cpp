@@ -21,8 +21,8 @@ std::uint8_t RequestScheduler::IntegralValue(int task)
 
 void RequestScheduler::sendMeasurementRead()
 {
-    link_.Link.ReadInstrumentCommand(link_.state.InstrumentAddress, protocol::reg::Measurement,
-                                     protocol::reg::MeasurementCount);
+    readSent_ = link_.Link.ReadInstrumentCommand(link_.state.InstrumentAddress, protocol::reg::Measurement,
+                                                 protocol::reg::MeasurementCount);
 }
 
 void RequestScheduler::sendKeepAlive()
@@ -41,6 +41,15 @@ void RequestScheduler::sendIntegral(int task)
     cd.Communication_Pointer = static_cast<std::uint8_t>(task);
 }
 
+// Each measurement read gets a fresh 2 s watch. A watchdog left running from an earlier
+// read would fire while the repeated read's reply is still coming in, send the read a
+// third time, and the two replies would run into one frame that is turned away.
+void RequestScheduler::armWatchdog()
+{
+    c_.ReReadTimer.setEnabled(false);
+    c_.ReReadTimer.setEnabled(true);
+}
+
 // What single and continuous measurement have in common after the mode is set.
 void RequestScheduler::startMeasuring()
 {
@@ -53,7 +62,7 @@ void RequestScheduler::startMeasuring()
     c_.sSpeedButton6.setEnabled(false);
     c_.sSpeedButton4.setEnabled(false);
     c_.sSpeedButton8.setEnabled(true);
-    c_.ReReadTimer.setEnabled(true);
+    armWatchdog();
     s.UsbConnCounter = 0;
     s.UsbResetcount = 0;
 }
@@ -102,11 +111,19 @@ void RequestScheduler::Continuous_Read_TimerTimer()
         // measurement read is.
         if (cd.Communication_Pointer != 0)
             return;
+        link_.statistics.Resent();
         sendMeasurementRead();
         cd.commBusy = false;
-        c_.ReReadTimer.setEnabled(true);
+        armWatchdog();
         return;
     }
+
+    // A measurement read went out and is still unanswered (its watchdog runs): this tick
+    // was armed by another reply, a keep-alive's or a write's echo. A second read now
+    // would have its reply run into the first one's; the block, or the watchdog, brings
+    // the next tick. (A read that found the port closed is not waited for.)
+    if (cd.Comm_Mode == 1 && cd.Task_flag[kMeasurementStarted] && c_.ReReadTimer.enabled() && readSent_)
+        return;
 
     cd.Task_flag[kUnused] = false;
     if (cd.Task_flag[kKeepAlive]) {
@@ -128,7 +145,7 @@ void RequestScheduler::Continuous_Read_TimerTimer()
         sendMeasurementRead();
         cd.commBusy = false;
         cd.Communication_Pointer = 0;
-        c_.ReReadTimer.setEnabled(true);
+        armWatchdog();
         c_.sStatusBar1.setPanelText(3, s.dString[text::Measuring]);
         return;
     }
@@ -139,6 +156,7 @@ void RequestScheduler::Continuous_Read_TimerTimer()
 
 void RequestScheduler::ReReadTimerTimer()
 {
+    link_.statistics.TimedOut();
     link_.state.Communication_data.CRC_Equal_flag = false;
     c_.Continuous_Read_Timer.setEnabled(true);
 }

@@ -64,9 +64,11 @@ private:
     void sendMeasurementRead();
     void sendKeepAlive();
     void startMeasuring();
+    void armWatchdog();
 
     InstrumentLink link_;
     Controls c_;
+    bool readSent_ = false; // the last measurement read reached the port
 };
 
 } // namespace analyzer

@@ -48,6 +48,7 @@ void UsbSupervisor::reopen()
         return;
     }
     c_.sStatusBar1.setPanelText(0, s.dString[text::UsbReconnected]);
+    link_.statistics.Reconnected();
     s.UsbConnCounter = 0;
     link_.Link.ReadInstrumentCommand(s.InstrumentAddress, protocol::reg::KeepAlive, 2);
 }

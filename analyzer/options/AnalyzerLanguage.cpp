@@ -17,7 +17,7 @@ constexpr char kTwo[] = "  ";
 #define OPT(x) "TFrame_Options." x
 #define INS(x) "TFrame_Instrument_Options." x
 
-const CaptionEntry kCaptionTable[76] = {
+const CaptionEntry kCaptionTable[77] = {
     {"Menu", "HELP", kNone, "sTabSheet6"},
     {"Menu", "Options", kNone, "sTabSheet1"},
     {"Menu", "Measure", kNone, "sTabSheet2"},
@@ -31,6 +31,7 @@ const CaptionEntry kCaptionTable[76] = {
     {"Measure", "Single_Test", kNone, "sSpeedButton6"},
     {"Measure", "Continuous_Test", kNone, "sSpeedButton4"},
     {"Measure", "Stop_Test", kNone, "sSpeedButton8"},
+    {"Measure", "Link_Statistics", kNone, "sSpeedButton26"},
     {"Measure", "Start_Recording ", kNone, "sSpeedButton10"},
     {"Measure", "Stop_Recording ", kNone, "sSpeedButton24"},
     {"Measure", "U_Range ", kNone, "sLabel4"},

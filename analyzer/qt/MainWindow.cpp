@@ -23,6 +23,7 @@
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Widgets.h"
 #include "toolkit/qt/Guard.h"
+#include "toolkit/qt/ReadoutWindow.h"
 
 namespace analyzer::qt {
 
@@ -52,6 +53,9 @@ MainWindow::MainWindow(TForm1& form) : form_(form)
     calibration_ = new QWidget(this, Qt::Window);
     calibration_->setObjectName(QStringLiteral("Form2"));
     tq::BindWindow(calibration_, form.Form2);
+    toolkit::Button* const statisticsButtons[] = {&form.StatisticsForm.ResetButton,
+                                                  &form.StatisticsForm.CloseButton};
+    tq::BuildReadoutWindow(this, form.StatisticsForm.Window, form.StatisticsForm.Lines, statisticsButtons);
 
     // The form's size is the window's inside the window manager's frame: ribbon, client
     // panel and status bar, as the form's client area holds its status bar. Start-up and

@@ -154,6 +154,19 @@ QIcon RibbonIconFor(RibbonIcon icon)
             p.drawEllipse(QPointF(16, 16), 11, 11);
         });
     case RibbonIcon::RecordStop: return Square(QColor(70, 70, 70));
+    case RibbonIcon::Statistics:
+        // Three bars of a chart on a base line.
+        return Draw([blue, green, orange](QPainter& p) {
+            p.setPen(QPen(QColor(80, 80, 80), 1.5));
+            p.drawLine(QPointF(4, 28), QPointF(28, 28));
+            p.setPen(Qt::NoPen);
+            p.setBrush(blue);
+            p.drawRect(QRectF(6, 14, 5, 13));
+            p.setBrush(green);
+            p.drawRect(QRectF(13.5, 6, 5, 21));
+            p.setBrush(orange);
+            p.drawRect(QRectF(21, 18, 5, 9));
+        });
     case RibbonIcon::None: break;
     }
     return QIcon();

@@ -19,6 +19,7 @@
 #include "recorder/qt/ChartWidgets.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Guard.h"
+#include "toolkit/qt/ReadoutWindow.h"
 
 namespace recorder::qt {
 
@@ -144,6 +145,10 @@ QWidget* MainWindow::BuildPanelPage()
 void MainWindow::BuildMenus()
 {
     BuildMainMenu(this, form_);
+    toolkit::Button* const statisticsButtons[] = {&form_.StatisticsForm.ResetButton,
+                                                  &form_.StatisticsForm.CloseButton};
+    toolkit::qt::BuildReadoutWindow(this, form_.StatisticsForm.Window, form_.StatisticsForm.Lines,
+                                    statisticsButtons);
 }
 
 void MainWindow::BuildStatusBar()

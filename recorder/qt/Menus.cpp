@@ -36,6 +36,7 @@ void BuildMainMenu(QMainWindow *window, TForm1 &form) {
     Bind(language, m.Language);
     for (auto &choice : m.Languages)
         item(language, choice);
+    item(options, m.LinkStatistics);
 
     auto *run = bar->addMenu(QString());
     Bind(run, m.Run);

@@ -61,16 +61,18 @@ TEST(FrameAssembler, CutsRequestsByTheirShape)
     }
 }
 
-TEST(FaultInjector, DropsAndCorruptsTheChosenFrames)
+TEST(FaultInjector, DropsCorruptsTruncatesAndPadsTheChosenFrames)
 {
     struct Case {
-        unsigned drop, corrupt;
-        const char* outcomes; // per frame: s sent, d dropped, c corrupted
+        unsigned drop, corrupt, truncate, pad;
+        const char* outcomes; // per frame: s sent, d dropped, c corrupted, t truncated, p padded
     };
-    const Case cases[] = {{0, 0, "ssssss"}, {2, 0, "sdsdsd"}, {0, 3, "sscssc"}, {2, 3, "sdcdsd"}};
+    const Case cases[] = {{0, 0, 0, 0, "ssssss"}, {2, 0, 0, 0, "sdsdsd"}, {0, 3, 0, 0, "sscssc"},
+                          {2, 3, 0, 0, "sdcdsd"}, {0, 0, 2, 0, "stststs"}, {0, 0, 0, 3, "ssps"},
+                          {2, 3, 5, 7, "sdcdtdpd"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outcomes);
-        sim::FaultInjector faults({c.drop, c.corrupt});
+        sim::FaultInjector faults({c.drop, c.corrupt, c.truncate, c.pad});
         for (const char* o = c.outcomes; *o; ++o) {
             Bytes frame = ReadFrame(1, 100, 2);
             const Bytes original = frame;
@@ -87,6 +89,15 @@ TEST(FaultInjector, DropsAndCorruptsTheChosenFrames)
                 EXPECT_EQ(outcome, sim::FaultInjector::Outcome::Corrupted);
                 EXPECT_EQ(frame.size(), original.size());
                 EXPECT_FALSE(CrcOk(frame));
+                break;
+            case 't':
+                EXPECT_EQ(outcome, sim::FaultInjector::Outcome::Truncated);
+                EXPECT_EQ(frame, Bytes(original.begin(), original.begin() + original.size() / 2));
+                break;
+            case 'p':
+                EXPECT_EQ(outcome, sim::FaultInjector::Outcome::Padded);
+                ASSERT_EQ(frame.size(), original.size() + 2);
+                EXPECT_EQ(Bytes(frame.begin(), frame.begin() + original.size()), original);
                 break;
             }
         }

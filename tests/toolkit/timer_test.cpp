@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "toolkit/RealTimeLoop.h"
 #include "toolkit/Timer.h"
 #include "toolkit/VirtualEventLoop.h"
 
@@ -17,6 +20,19 @@ TEST(Timer, FiresEveryIntervalWhileEnabled)
     t.OnTimer = [&] { at.push_back(loop.monotonicMs()); };
     loop.advance(350);
     EXPECT_EQ(at, (std::vector<std::int64_t>{100, 200, 300}));
+}
+
+TEST(RealTimeLoop, TimerHeldUpForSeveralIntervalsFiresOnceNotOncePerInterval)
+{
+    toolkit::RealTimeLoop loop;
+    Timer t(loop, 40, true);
+    int runs = 0;
+    t.OnTimer = [&] { ++runs; };
+    // The program is held up (not scheduled) for more than four intervals.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    loop.wait(0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_GE(loop.monotonicMs(), 200);
 }
 
 TEST(Timer, HandlerThatDisablesItsTimerMakesItOneShot)

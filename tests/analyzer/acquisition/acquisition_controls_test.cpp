@@ -36,7 +36,8 @@ struct Window {
     toolkit::StatusBar status{"sStatusBar1", {100, 100, 100, 100, 100}};
     toolkit::ProgressBar progress{"sProgressBar1"};
     toolkit::Timer readTimer{loop, 200, false}, watchdog{loop, 2000, false}, redraw{loop, 150, false};
-    analyzer::InstrumentLink instrument{state, comm, link, loop, dialogs};
+    serial::LinkStatistics statistics;
+    analyzer::InstrumentLink instrument{state, comm, link, loop, dialogs, statistics};
 };
 
 } // namespace

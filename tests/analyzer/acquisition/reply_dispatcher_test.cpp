@@ -258,3 +258,44 @@ TEST(ReplyDispatcher, MoreThanOneReadHoldsIsDroppedNotTakenForThePreviousReply)
     EXPECT_EQ(decoded, 1);
     EXPECT_FALSE(f.comm().CRC_Equal_flag);
 }
+
+TEST(ReplyDispatcher, ShortReplyAndMeasurementBlockReadAsOneAreBothTaken)
+{
+    // The keep-alive of a scheduler tick is answered at once and the tick's measurement
+    // read 50 ms later; when the block follows quickly, both are read in one go.
+    const auto keepAlive = ReadReply(1, {0, 0, 0, 0});
+    std::vector<std::uint8_t> data(6472);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    const auto block = ReadReply(1, data);
+    auto spoiledBlock = block;
+    spoiledBlock[500] ^= 0x04;
+    auto spoiledKeepAlive = keepAlive;
+    spoiledKeepAlive[4] ^= 0x04;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> first, second;
+        std::uint64_t accepted, crcErrors, tooLong;
+    } cases[] = {
+        {"both whole", keepAlive, block, 2, 0, 0},
+        {"spoiled keep-alive reply", spoiledKeepAlive, block, 1, 1, 0},
+        {"spoiled block", keepAlive, spoiledBlock, 1, 1, 0},
+        // Not taken apart: the pile is one reply, longer than the block asked for.
+        {"both spoiled", spoiledKeepAlive, spoiledBlock, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        QuietLine f;
+        f.lastRequest(100, 3236);
+        f.comm().CRC_Equal_flag = true;
+        f.form.Statistics.Reset();
+        std::vector<std::uint8_t> both = c.first;
+        both.insert(both.end(), c.second.begin(), c.second.end());
+        f.deliver(both);
+        const bool taken = c.second == block;
+        EXPECT_EQ(std::memcmp(&f.state.Sampling_Data, data.data(), 16) == 0, taken) << c.name;
+        EXPECT_EQ(f.comm().CRC_Equal_flag, taken) << c.name;
+        EXPECT_EQ(f.form.Statistics.accepted, c.accepted) << c.name;
+        EXPECT_EQ(f.form.Statistics.crcErrors, c.crcErrors) << c.name;
+        EXPECT_EQ(f.form.Statistics.tooLong, c.tooLong) << c.name;
+    }
+}

@@ -75,10 +75,10 @@ TEST(RequestScheduler, LostSingleMeasurementIsRepeatedEveryTwoSecondsUntilStop)
     EXPECT_FALSE(f.form.SpeedButton(6).enabled());
     EXPECT_FALSE(f.form.SpeedButton(4).enabled());
     EXPECT_TRUE(f.form.SpeedButton(8).enabled());
-    // The watchdog runs out after 2 s and the scheduler sends at its next run.
-    f.loop.advance(6500);
+    // The watchdog runs out 2 s after each read and the scheduler sends at its next run.
+    f.loop.advance(6700);
     EXPECT_EQ(TimesOf(f.measurementReads()),
-              (std::vector<std::int64_t>{start, start + 2200, start + 4200, start + 6200}));
+              (std::vector<std::int64_t>{start, start + 2200, start + 4400, start + 6600}));
     f.form.SpeedButton(8).click();
     f.loop.advance(10000);
     EXPECT_EQ(f.measurementReads().size(), 4u);
@@ -134,6 +134,53 @@ TEST(RequestScheduler, CorruptMeasurementReplyIsRequestedAgain200msLater)
     EXPECT_EQ(f.measurementReads()[1].atMs - rejectedAt, 200);
     // The repeated read is answered and the chain goes on.
     ASSERT_TRUE(f.loop.advanceUntil([&] { return f.panel(3) == "D14"; }, 2000));
+}
+
+TEST(RequestScheduler, EachRepeatedReadGetsTheWholeWatchForItsReply)
+{
+    // Two spoiled blocks in a row: the third read goes out 1.6 s after the first, and
+    // its block takes 0.56 s on the line. A watchdog still timing the first read would
+    // run out meanwhile and send a fourth read, whose reply would run into the third.
+    IntakeFixture f;
+    f.settle();
+    int spoiled = 0;
+    f.fault = [&](const Request& r, sim::Bytes& reply, bool&) {
+        if (r.isMeasurementRead() && spoiled < 2) {
+            reply[100] ^= 0x01;
+            ++spoiled;
+        }
+    };
+    f.form.SpeedButton(4).click();
+    const auto start = f.loop.monotonicMs();
+    ASSERT_TRUE(f.loop.advanceUntil([&] { return f.panel(3) == "D14"; }, 3000));
+    const auto reads = f.measurementReads();
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_GT(reads[2].atMs - start, 1500);
+    EXPECT_EQ(f.form.Statistics.timeouts, 0u);
+    EXPECT_EQ(f.form.Statistics.crcErrors, 2u);
+    EXPECT_EQ(f.form.Statistics.resends, 2u);
+}
+
+TEST(RequestScheduler, AnotherReplyWhileAReadIsOnItsWaySendsNoSecondRead)
+{
+    // The block of the first read is slow to come (here: never); meanwhile the USB
+    // supervisor's keep-alive is answered. The tick that reply arms must not send a
+    // second read, whose reply would run into the first one's block.
+    IntakeFixture f;
+    f.settle();
+    f.form.Statistics.Reset();
+    f.fault = [](const Request& r, sim::Bytes&, bool& drop) { drop = r.isMeasurementRead(); };
+    f.form.SpeedButton(4).click();
+    const auto start = f.loop.monotonicMs();
+    f.loop.advance(300);
+    f.form.Link.ReadInstrumentCommand(1, 30001, 2);
+    f.loop.advance(1600);
+    EXPECT_EQ(f.measurementReads().size(), 1u);
+    EXPECT_EQ(f.form.Statistics.accepted, 1u); // the keep-alive's reply
+    // The watchdog still repeats the read 2 s after it went out.
+    f.loop.advance(400);
+    ASSERT_EQ(f.measurementReads().size(), 2u);
+    EXPECT_EQ(f.measurementReads()[1].atMs - start, 2200);
 }
 
 TEST(RequestScheduler, CorruptSettingsReplyWithNoMeasurementRunningSendsOneMeasurementRead)
