@@ -27,12 +27,6 @@ void StreamDialogs::error(const std::string &text) {
     err_ << prefix_ << Trimmed(text) << "\n";
 }
 
-bool ParseInt(const std::string &text, int &value) {
-    const char *end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
 bool IsInstrumentUsbPort(const std::string &portText)
 {
     PortArgument port;

@@ -34,8 +34,6 @@ private:
     std::string prefix_;
 };
 
-// A whole decimal number, nothing else.
-bool ParseInt(const std::string &text, int &value);
 // Points the form's port at PORT (a COM number through the port map, or a device
 // path as given), at `baud`, opens it for the instrument at `address` (which asks for
 // its settings) and returns the device path. Empty, with the reason on `err`, when

@@ -11,6 +11,7 @@
 #include "analyzer/CommandLine.h"
 #include "analyzer/CommandPort.h"
 #include "analyzer/MainForm.h"
+#include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
 #include "serial/PortMap.h"
 #include "toolkit/Dialogs.h"
@@ -76,7 +77,7 @@ bool ParseMeasureOptions(const std::vector<std::string>& args, MeasureOptions& o
             options.out = v;
         } else {
             int n = 0;
-            const bool number = ParseInt(v, n);
+            const bool number = toolkit::ParseNumber(v, n);
             serial::TBaudRate rate{};
             if (a == "--baud" && !number) {
                 error = "--baud: " + v + " is not a number";

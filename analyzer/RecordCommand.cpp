@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "analyzer/MainForm.h"
+#include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
 #include "serial/PortMap.h"
 
@@ -38,12 +39,6 @@ constexpr const char *kUsage =
     "  --out FILE.kqr3  the record file (\".kqr3\" is added when the name has no such ending)\n"
     "Progress goes to stderr. Ctrl-C sends the stop command and saves what has arrived.\n"
     "Exit status: 0 saved, 1 the recording failed (the reason on stderr), 2 usage error.\n";
-
-bool ParseInt(const std::string &text, int &value) {
-    const char *end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
 
 int IndexOf(int value, std::initializer_list<int> choices) {
     int i = 0;
@@ -151,7 +146,7 @@ bool ParseRecordOptions(const std::vector<std::string> &args, RecordOptions &o,
             continue;
         }
         int n = 0;
-        const bool number = ParseInt(v, n);
+        const bool number = toolkit::ParseNumber(v, n);
         if (a == "--baud" && (!number || !RateOf(n))) {
             error = "--baud: " + v + " is not a line rate of the serial port";
             return false;
@@ -206,7 +201,7 @@ int RunRecord(const RecordOptions &options, RecordEnvironment &env, std::ostream
     const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
     int number = 0;
     std::string path = port;
-    if (!digits.empty() && ParseInt(digits, number)) {
+    if (!digits.empty() && toolkit::ParseNumber(digits, number)) {
         if (!serial::ComPortFromNumber(number)) {
             err << kPrefix << "COM numbers run from 1 to 255, not " << number << "\n";
             return 1;

@@ -10,6 +10,7 @@
 #include "files/Extension.h"
 #include "files/RecordIo.h"
 #include "toolkit/Controls.h"
+#include "toolkit/NumberText.h"
 #include "toolkit/VirtualEventLoop.h"
 
 namespace analyzer {
@@ -34,15 +35,6 @@ constexpr const char* kUsage =
 
 constexpr int kMinSide = 200;
 constexpr int kMaxSide = 8000;
-
-std::optional<int> WholeNumber(std::string_view text)
-{
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return v;
-}
 
 struct RenderOptions {
     std::string file;
@@ -71,8 +63,8 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
         } else if (a == "--size") {
             const std::string& v = args[++i];
             const auto x = v.find_first_of("xX");
-            const auto w = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(x + 1));
+            const auto w = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(x + 1));
             if (!w || !h || *w < kMinSide || *h < kMinSide || *w > kMaxSide || *h > kMaxSide) {
                 problem = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinSide) +
                           " to " + std::to_string(kMaxSide) + ", not \"" + v + "\"";
@@ -81,7 +73,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             o.width = *w;
             o.height = *h;
         } else if (a == "--page") {
-            const auto n = WholeNumber(args[++i]);
+            const auto n = toolkit::WholeNumber(args[++i]);
             if (!n || *n < 0 || *n > 11) {
                 problem = "--page needs a harmonic page from 0 to 11, not \"" + args[i] + "\"";
                 return false;
@@ -91,14 +83,13 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
         } else if (a == "--start") {
             const std::string& v = args[++i];
             std::uint32_t n = 0;
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (ec != std::errc() || end != v.data() + v.size()) {
+            if (!toolkit::ParseNumber(v, n)) {
                 problem = "--start needs a sample number (0 or more), not \"" + v + "\"";
                 return false;
             }
             o.start = n;
         } else if (a == "--zoom") {
-            const auto n = WholeNumber(args[++i]);
+            const auto n = toolkit::WholeNumber(args[++i]);
             if (!n || (*n != 64 && *n != 128 && *n != 256 && *n != 512)) {
                 problem = "--zoom needs 64, 128, 256 or 512 samples, not \"" + args[i] + "\"";
                 return false;

@@ -6,6 +6,7 @@
 #include "analyzer/CommandPort.h"
 #include "analyzer/InstrumentWiring.h"
 #include "analyzer/MainForm.h"
+#include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
 #include "analyzer/instrument/SettingsFields.h"
 #include "analyzer/instrument/Unit_Instrument_Options.h"
@@ -104,7 +105,7 @@ bool ParseSettingsOptions(const std::vector<std::string> &args, SettingsOptions 
             havePort = !v.empty();
         } else if (a == "--baud") {
             serial::TBaudRate rate{};
-            if (!ParseInt(v, n)) {
+            if (!toolkit::ParseNumber(v, n)) {
                 error = "--baud: " + v + " is not a number";
                 return false;
             }
@@ -112,7 +113,7 @@ bool ParseSettingsOptions(const std::vector<std::string> &args, SettingsOptions 
                 return false;
             options.baud = n;
         } else {
-            if (!ParseInt(v, n) || n < 1 || n > 247) {
+            if (!toolkit::ParseNumber(v, n) || n < 1 || n > 247) {
                 error = "--address: " + v + " is not an instrument address (1 to 247)";
                 return false;
             }

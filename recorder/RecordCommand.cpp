@@ -8,6 +8,7 @@
 
 #include "recorder/Files.h"
 #include "recorder/RecorderApp.h"
+#include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortMap.h"
@@ -57,14 +58,6 @@ private:
     std::string out_;
 };
 
-template <class T>
-bool ParseNumber(const std::string& text, T& value)
-{
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
 std::optional<serial::TBaudRate> RateOf(int baud)
 {
     for (int r = 0; r <= static_cast<int>(serial::TBaudRate::br230400); ++r) {
@@ -80,7 +73,7 @@ int PortNumberOf(const std::string& port)
 {
     const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
     int n = 0;
-    return !digits.empty() && ParseNumber(digits, n) ? n : 0;
+    return !digits.empty() && toolkit::ParseNumber(digits, n) ? n : 0;
 }
 
 // Progress on the error stream: a bar on a terminal, otherwise a plain line a second.
@@ -176,7 +169,7 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, 
             o.out = v;
         } else if (a == "--baud") {
             int baud = 0;
-            if (!ParseNumber(v, baud) || !RateOf(baud)) {
+            if (!toolkit::ParseNumber(v, baud) || !RateOf(baud)) {
                 error = "--baud: " + v + " is not one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, "
                         "19200, 38400, 56000, 57600, 76800, 115200, 230400";
                 return false;
@@ -184,14 +177,14 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, 
             o.baud = baud;
         } else if (a == "--samples") {
             long n = 0;
-            if (!ParseNumber(v, n) || n < 1 || n > 900000) {
+            if (!toolkit::ParseNumber(v, n) || n < 1 || n > 900000) {
                 error = "--samples: " + v + " is not a number of samples (1 to 900000)";
                 return false;
             }
             o.samples = n;
         } else {
             double s = 0;
-            if (!ParseNumber(v, s) || !std::isfinite(s) || s <= 0) {
+            if (!toolkit::ParseNumber(v, s) || !std::isfinite(s) || s <= 0) {
                 error = "--seconds: " + v + " is not a positive number of seconds";
                 return false;
             }

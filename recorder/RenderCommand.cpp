@@ -7,6 +7,7 @@
 #include "files/Extension.h"
 #include "recorder/RecordFile.h"
 #include "toolkit/Controls.h"
+#include "toolkit/NumberText.h"
 
 namespace recorder {
 
@@ -32,15 +33,6 @@ constexpr int kMinSide = 200;
 constexpr int kMaxSide = 8000;
 constexpr int kPenStrip = 25;
 
-std::optional<int> WholeNumber(std::string_view text)
-{
-    int v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return v;
-}
-
 struct RenderOptions {
     std::string file;
     std::string out;
@@ -63,8 +55,8 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
         } else if (a == "--size") {
             const std::string& v = args[++i];
             const auto x = v.find_first_of("xX");
-            const auto w = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt : WholeNumber(std::string_view(v).substr(x + 1));
+            const auto w = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(x + 1));
             if (!w || !h || *w < kMinSide || *h < kMinSide || *w > kMaxSide || *h > kMaxSide) {
                 problem = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinSide) + " to " +
                           std::to_string(kMaxSide) + ", not \"" + v + "\"";
@@ -73,7 +65,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             o.width = *w;
             o.height = *h;
         } else if (a == "--step") {
-            const auto n = WholeNumber(args[++i]);
+            const auto n = toolkit::WholeNumber(args[++i]);
             if (!n || *n < 1 || *n > kCapacity) {
                 problem = "--step needs samples per pixel from 1 to " + std::to_string(kCapacity) + ", not \"" +
                           args[i] + "\"";
@@ -81,7 +73,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             }
             o.state.DisplayStep = *n;
         } else if (a == "--offset") {
-            const auto n = WholeNumber(args[++i]);
+            const auto n = toolkit::WholeNumber(args[++i]);
             if (!n || *n < 0 || *n > kCapacity) {
                 problem = "--offset needs a sample count from 0 to " + std::to_string(kCapacity) + ", not \"" +
                           args[i] + "\"";
@@ -89,7 +81,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             }
             o.state.ScrollOffset = *n;
         } else if (a == "--range") {
-            const auto n = WholeNumber(args[++i]);
+            const auto n = toolkit::WholeNumber(args[++i]);
             if (!n || *n < 0 || *n > 2) {
                 problem = "--range needs 0, 1 or 2, not \"" + args[i] + "\"";
                 return false;
