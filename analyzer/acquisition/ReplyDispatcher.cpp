@@ -250,7 +250,9 @@ std::size_t ReplyDispatcher::ExpectedLength(std::size_t length, const AnalyzerSt
             return length;
     if (state.Record_RUN)
         return kRecordPacketLast + 1;
-    return static_cast<std::size_t>(std::max<std::int32_t>(state.Communication_data.MaxRxByte, 0));
+    // Copied first: the field sits unaligned in its packed record.
+    const std::int32_t maxRxByte = state.Communication_data.MaxRxByte;
+    return static_cast<std::size_t>(std::max<std::int32_t>(maxRxByte, 0));
 }
 
 void ReplyDispatcher::rejected(std::size_t length)
