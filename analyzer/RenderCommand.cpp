@@ -33,8 +33,6 @@ constexpr const char* kUsage =
     "  --start N       first sample of the window (held at the recording's length)\n"
     "  --zoom N        samples per window: 64, 128, 256 or 512\n";
 
-constexpr int kMinSide = 200;
-constexpr int kMaxSide = 8000;
 
 struct RenderOptions {
     std::string file;
@@ -61,17 +59,10 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
         if (a == "--out") {
             o.out = args[++i];
         } else if (a == "--size") {
-            const std::string& v = args[++i];
-            const auto x = v.find_first_of("xX");
-            const auto w = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(x + 1));
-            if (!w || !h || *w < kMinSide || *h < kMinSide || *w > kMaxSide || *h > kMaxSide) {
-                problem = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinSide) +
-                          " to " + std::to_string(kMaxSide) + ", not \"" + v + "\"";
+            if (!toolkit::ParsePictureSize(args[++i], o.width, o.height)) {
+                problem = toolkit::PictureSizeProblem(args[i]);
                 return false;
             }
-            o.width = *w;
-            o.height = *h;
         } else if (a == "--page") {
             const auto n = toolkit::WholeNumber(args[++i]);
             if (!n || *n < 0 || *n > 11) {

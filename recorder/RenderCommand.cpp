@@ -29,8 +29,6 @@ constexpr const char* kUsage =
     "  --stats         the widened right-hand panel with each channel's average, maximum\n"
     "                  and minimum over the samples shown\n";
 
-constexpr int kMinSide = 200;
-constexpr int kMaxSide = 8000;
 constexpr int kPenStrip = 25;
 
 struct RenderOptions {
@@ -53,17 +51,10 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
         if (a == "--out") {
             o.out = args[++i];
         } else if (a == "--size") {
-            const std::string& v = args[++i];
-            const auto x = v.find_first_of("xX");
-            const auto w = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(0, x));
-            const auto h = x == std::string::npos ? std::nullopt : toolkit::WholeNumber(std::string_view(v).substr(x + 1));
-            if (!w || !h || *w < kMinSide || *h < kMinSide || *w > kMaxSide || *h > kMaxSide) {
-                problem = "--size needs WIDTHxHEIGHT, each from " + std::to_string(kMinSide) + " to " +
-                          std::to_string(kMaxSide) + ", not \"" + v + "\"";
+            if (!toolkit::ParsePictureSize(args[++i], o.width, o.height)) {
+                problem = toolkit::PictureSizeProblem(args[i]);
                 return false;
             }
-            o.width = *w;
-            o.height = *h;
         } else if (a == "--step") {
             const auto n = toolkit::WholeNumber(args[++i]);
             if (!n || *n < 1 || *n > kCapacity) {
