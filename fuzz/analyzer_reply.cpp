@@ -117,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         rig->loop.advance(kTickMs * (in.Byte() % 4));
         CheckRecording(rig->state);
     }
-    // Let what is left settle and be taken.
-    rig->loop.advance(4 * kTickMs);
+    // Let what is left settle and be taken, a reply short of its length after the
+    // dispatcher's wait for its rest.
+    rig->loop.advance(analyzer::ReplyDispatcher::kStallLimitMs + 4 * kTickMs);
     CheckRecording(rig->state);
     return 0;
 }

@@ -20,6 +20,14 @@ constexpr int kRecordHeaderLast = 40;    // recording header
 constexpr int kRecordPacketLast = 6156;  // recording packet
 constexpr int kMeasurementLast = 6476;   // measurement block
 
+// The lengths of the replies the instrument sends (the 8-byte one is a register
+// write's echo).
+constexpr std::size_t kFrameLengths[] = {kShortReadLast + 1, 8, kPhaseReadLast + 1, kSettingsLast + 1,
+                                         kRecordHeaderLast + 1, kRecordPacketLast + 1, kMeasurementLast + 1};
+// What must be left besides a whole reply for the rest to count as a reply of its own:
+// fewer bytes hold no CRC, and stay part of one reply too long.
+constexpr std::size_t kLeastReply = 3;
+
 constexpr std::size_t kMeasurementBytes = 6472;
 constexpr std::size_t kSettingsBytes = 30;
 constexpr int kDataStart = 3;
@@ -71,65 +79,113 @@ void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
     // A reply is taken only once the count seen at a tick equals the one stored at an
     // earlier tick, that is, once it has stopped growing.
     const std::int32_t count = static_cast<std::uint16_t>(Sender.DataCount2());
+    const std::int64_t nowMs = link_.loop.monotonicMs();
     if (count != cd.Old_Comm1_DataCount) {
         if (!s.Record_RUN) {
             c_.sProgressBar1.setMax(cd.MaxRxByte);
             c_.sProgressBar1.setPosition(count);
         }
         cd.Old_Comm1_DataCount = count;
+        lastGrowthMs_ = nowMs;
         return;
     }
+    if (lastGrowthMs_ < 0)
+        lastGrowthMs_ = nowMs;
+    // A reply that pauses short of its length (a hub or the instrument holding back its
+    // tail for a moment) is waited for: taken at the pause, it and its rest would both
+    // be turned away. One that stays short past the stall limit is taken as it stands.
+    if (static_cast<std::size_t>(count) < AwaitedLength(count, s, link_.Link.SentBuff[1]) &&
+        nowMs - lastGrowthMs_ < kStallLimitMs)
+        return;
 
     bool nothingWaiting = false;
     std::size_t length = 0;
     const int H = readReply(Sender, nothingWaiting, length);
     if (nothingWaiting)
         return;
+    lastGrowthMs_ = -1;
     // Fewer than three bytes hold no CRC to test; they are a broken reply like any
     // other, as is a read that brought no fresh bytes.
     if (H < 2) {
         rejected(length);
         return;
     }
-    auto& rx = link_.Link.ByteRecieve;
     const std::size_t n = static_cast<std::size_t>(H) + 1;
-    if (protocol::FrameCrcMatches(rx.data(), n)) {
-        link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
-        accepted(H);
+    if (!protocol::FrameCrcMatches(link_.Link.ByteRecieve.data(), n) &&
+        FirstOfTwoRepliesLength(link_.Link.ByteRecieve.data(), n) != 0) {
+        takeApart(n);
         return;
     }
-    if (const std::size_t first = LeadingReplyLength(rx.data(), n)) {
-        // Two replies back to back, at least one of them whole: each is taken when
-        // whole and turned away on its own when not.
-        if (protocol::FrameCrcMatches(rx.data(), first)) {
-            link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
-            accepted(static_cast<int>(first) - 1);
-        } else {
-            rejected(first);
-        }
-        std::memmove(rx.data(), rx.data() + first, n - first);
-        if (protocol::FrameCrcMatches(rx.data(), n - first)) {
-            link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
-            accepted(static_cast<int>(n - first) - 1);
-        } else {
-            rejected(n - first);
-        }
-        return;
-    }
-    rejected(length);
+    take(n);
 }
 
-std::size_t ReplyDispatcher::LeadingReplyLength(const std::uint8_t* bytes, std::size_t length)
+void ReplyDispatcher::take(std::size_t n)
 {
-    // The short replies that are answered ahead of a measurement read in the same
-    // scheduler tick: a slave-scan or speed read, a register write's echo, a keep-alive
-    // or phase read, the settings.
-    constexpr std::size_t kShortReplies[] = {kShortReadLast + 1, 8, kPhaseReadLast + 1, kSettingsLast + 1,
-                                             kRecordHeaderLast + 1};
-    for (const std::size_t first : kShortReplies)
-        if (first + 5 <= length && (protocol::FrameCrcMatches(bytes + first, length - first) ||
-                                    protocol::FrameCrcMatches(bytes, first)))
-            return first;
+    if (protocol::FrameCrcMatches(link_.Link.ByteRecieve.data(), n)) {
+        link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
+        accepted(static_cast<int>(n) - 1);
+    } else {
+        rejected(n);
+    }
+}
+
+void ReplyDispatcher::takeApart(std::size_t n)
+{
+    // The replies are found from both ends: a whole one at the front or the back comes
+    // off, and what lies between is looked at again, until no part begins or ends with
+    // a whole reply. Each part is then taken in its order through the receive buffer.
+    auto& rx = link_.Link.ByteRecieve;
+    const std::vector<std::uint8_t> pile(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(n));
+    struct Part {
+        std::size_t at, length;
+    };
+    std::vector<Part> parts;
+    std::vector<Part> open{{0, n}};
+    while (!open.empty()) {
+        const Part p = open.back();
+        open.pop_back();
+        const std::uint8_t* bytes = pile.data() + p.at;
+        const std::size_t first = protocol::FrameCrcMatches(bytes, p.length)
+                                      ? 0
+                                      : FirstOfTwoRepliesLength(bytes, p.length);
+        if (first == 0) {
+            parts.push_back(p);
+            continue;
+        }
+        // The later part is looked at after the earlier one.
+        open.push_back({p.at + first, p.length - first});
+        open.push_back({p.at, first});
+    }
+    for (const Part& p : parts) {
+        std::copy_n(pile.begin() + static_cast<std::ptrdiff_t>(p.at), p.length, rx.begin());
+        take(p.length);
+    }
+}
+
+std::size_t ReplyDispatcher::AwaitedLength(std::size_t count, const AnalyzerState& state,
+                                           std::uint8_t lastFunction)
+{
+    if (state.Record_RUN)
+        return count <= kRecordHeaderLast + 1 ? kRecordHeaderLast + 1 : kRecordPacketLast + 1;
+    constexpr std::uint8_t kWriteRegisters = 16;
+    constexpr std::size_t kWriteEcho = 8;
+    if (lastFunction == kWriteRegisters)
+        return kWriteEcho;
+    // Copied first: the field sits unaligned in its packed record.
+    const std::int32_t maxRxByte = state.Communication_data.MaxRxByte;
+    return static_cast<std::size_t>(std::max<std::int32_t>(maxRxByte, 0));
+}
+
+std::size_t ReplyDispatcher::FirstOfTwoRepliesLength(const std::uint8_t* bytes, std::size_t length)
+{
+    for (const std::size_t frame : kFrameLengths) {
+        if (frame + kLeastReply > length)
+            continue;
+        if (protocol::FrameCrcMatches(bytes, frame))
+            return frame;
+        if (protocol::FrameCrcMatches(bytes + (length - frame), frame))
+            return length - frame;
+    }
     return 0;
 }
 
@@ -242,9 +298,6 @@ void ReplyDispatcher::functionNine(int H)
 std::size_t ReplyDispatcher::ExpectedLength(std::size_t length, const AnalyzerState& state)
 {
     // Whole frames of a length the instrument sends: a damaged one has a bad CRC.
-    constexpr std::size_t kFrameLengths[] = {kShortReadLast + 1, 8, kPhaseReadLast + 1, kSettingsLast + 1,
-                                             kRecordHeaderLast + 1, kRecordPacketLast + 1,
-                                             kMeasurementLast + 1};
     for (const std::size_t frame : kFrameLengths)
         if (length == frame)
             return length;

@@ -40,12 +40,22 @@ public:
     // else the reply the last read asked for (a recording packet while recording).
     static std::size_t ExpectedLength(std::size_t length, const AnalyzerState& state);
 
-    // When the bytes read are a short reply (of a length the instrument sends) followed
-    // by another, one of the two whole (its CRC matches), the length of the first;
-    // else 0. The instrument answers the keep-alive or a register write and, 50 ms later,
-    // the measurement read of the same scheduler tick: when the second reply comes
-    // quickly, both are read as one.
-    static std::size_t LeadingReplyLength(const std::uint8_t* bytes, std::size_t length);
+    // The length the reply now coming in should reach, from what was last asked: while
+    // recording the 41-byte header (as long as no more has come) and then 6157-byte
+    // packets; after a register write its 8-byte echo; else the read's normal reply.
+    static std::size_t AwaitedLength(std::size_t count, const AnalyzerState& state,
+                                     std::uint8_t lastFunction);
+
+    // When the bytes read are not one whole reply but begin or end with one of a length
+    // the instrument sends (its CRC matches) and hold at least a few bytes besides, the
+    // length of the first of the two parts; else 0. The instrument answers the
+    // keep-alive or a register write and the measurement read of the same moment
+    // back to back; when the second reply comes quickly, both are read as one.
+    static std::size_t FirstOfTwoRepliesLength(const std::uint8_t* bytes, std::size_t length);
+
+    // How long a reply that stopped short of its awaited length is waited for before it
+    // is taken as it stands.
+    static constexpr std::int64_t kStallLimitMs = 1000;
 
     // --- Where replies for other parts of the program go ------------------------------
     // Reply texts use the dialog texts of the loaded language.
@@ -86,10 +96,16 @@ private:
     void functionThree(int H);
     void functionNine(int H);
     void rejected(std::size_t length);
+    // Takes the reply of n bytes at the front of ByteRecieve: accepted when whole.
+    void take(std::size_t n);
+    // Several replies read as one: each is taken in its order.
+    void takeApart(std::size_t n);
     const std::string& D(std::size_t n) const;
 
     InstrumentLink link_;
     Controls c_;
+    // When the byte count last grew; -1 after a reply is taken, until bytes come again.
+    std::int64_t lastGrowthMs_ = -1;
 };
 
 } // namespace analyzer

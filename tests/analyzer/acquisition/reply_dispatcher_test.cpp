@@ -262,7 +262,9 @@ TEST(ReplyDispatcher, MoreThanOneReadHoldsIsDroppedNotTakenForThePreviousReply)
 TEST(ReplyDispatcher, ShortReplyAndMeasurementBlockReadAsOneAreBothTaken)
 {
     // The keep-alive of a scheduler tick is answered at once and the tick's measurement
-    // read 50 ms later; when the block follows quickly, both are read in one go.
+    // read 50 ms later; when the block follows quickly, both are read in one go. Link
+    // supervision's keep-alive can also go out just as a block comes in, and its answer
+    // then ends the pile.
     const auto keepAlive = ReadReply(1, {0, 0, 0, 0});
     std::vector<std::uint8_t> data(6472);
     for (std::size_t i = 0; i < data.size(); ++i)
@@ -272,16 +274,23 @@ TEST(ReplyDispatcher, ShortReplyAndMeasurementBlockReadAsOneAreBothTaken)
     spoiledBlock[500] ^= 0x04;
     auto spoiledKeepAlive = keepAlive;
     spoiledKeepAlive[4] ^= 0x04;
+    const std::vector<std::uint8_t> halfKeepAlive(keepAlive.begin(), keepAlive.begin() + 4);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> first, second;
-        std::uint64_t accepted, crcErrors, tooLong;
+        bool blockTaken, lastWhole;
+        std::uint64_t accepted, crcErrors, tooShort, tooLong;
     } cases[] = {
-        {"both whole", keepAlive, block, 2, 0, 0},
-        {"spoiled keep-alive reply", spoiledKeepAlive, block, 1, 1, 0},
-        {"spoiled block", keepAlive, spoiledBlock, 1, 1, 0},
+        {"both whole", keepAlive, block, true, true, 2, 0, 0, 0},
+        {"spoiled keep-alive reply", spoiledKeepAlive, block, true, true, 1, 1, 0, 0},
+        {"spoiled block", keepAlive, spoiledBlock, false, false, 1, 1, 0, 0},
         // Not taken apart: the pile is one reply, longer than the block asked for.
-        {"both spoiled", spoiledKeepAlive, spoiledBlock, 0, 0, 1},
+        {"both spoiled", spoiledKeepAlive, spoiledBlock, false, false, 0, 0, 0, 1},
+        {"block, then keep-alive", block, keepAlive, true, true, 2, 0, 0, 0},
+        {"spoiled block, then keep-alive", spoiledBlock, keepAlive, false, true, 1, 1, 0, 0},
+        {"block, then half a keep-alive", block, halfKeepAlive, true, false, 1, 0, 1, 0},
+        // Two bytes besides hold no CRC: one reply, too long.
+        {"block and two bytes", block, {0x01, 0x03}, false, false, 0, 0, 0, 1},
     };
     for (const auto& c : cases) {
         QuietLine f;
@@ -291,11 +300,66 @@ TEST(ReplyDispatcher, ShortReplyAndMeasurementBlockReadAsOneAreBothTaken)
         std::vector<std::uint8_t> both = c.first;
         both.insert(both.end(), c.second.begin(), c.second.end());
         f.deliver(both);
-        const bool taken = c.second == block;
-        EXPECT_EQ(std::memcmp(&f.state.Sampling_Data, data.data(), 16) == 0, taken) << c.name;
-        EXPECT_EQ(f.comm().CRC_Equal_flag, taken) << c.name;
+        EXPECT_EQ(std::memcmp(&f.state.Sampling_Data, data.data(), 16) == 0, c.blockTaken) << c.name;
+        EXPECT_EQ(f.comm().CRC_Equal_flag, c.lastWhole) << c.name;
         EXPECT_EQ(f.form.Statistics.accepted, c.accepted) << c.name;
         EXPECT_EQ(f.form.Statistics.crcErrors, c.crcErrors) << c.name;
+        EXPECT_EQ(f.form.Statistics.tooShort, c.tooShort) << c.name;
         EXPECT_EQ(f.form.Statistics.tooLong, c.tooLong) << c.name;
     }
+}
+
+TEST(ReplyDispatcher, ThreeRepliesReadAsOneAreEachTakenInTheirOrder)
+{
+    // The settings, the recording's header and its first packet, come in as one pile.
+    QuietLine f;
+    f.state.Record_RUN = 1;
+    f.form.Statistics.Reset();
+    std::vector<std::string> taken;
+    f.form.Dispatcher.Decode_Set_Data = [&] { taken.push_back("settings"); };
+    f.form.Dispatcher.RecordingHeaderReceived = [&](auto r) { taken.push_back("header " + std::to_string(r.size())); };
+    f.form.Dispatcher.RecordingPacketReceived = [&](auto r) {
+        taken.push_back("packet " + std::to_string(r.size()) + " " + std::to_string(r[100]));
+    };
+    std::vector<std::uint8_t> pile = ReadReply(1, std::vector<std::uint8_t>(32, 3));
+    const auto header = ReadReply(1, std::vector<std::uint8_t>(36, 1));
+    const auto packet = ReadReply(1, std::vector<std::uint8_t>(6152, 9));
+    pile.insert(pile.end(), header.begin(), header.end());
+    pile.insert(pile.end(), packet.begin(), packet.end());
+    f.deliver(pile);
+    EXPECT_EQ(taken, (std::vector<std::string>{"settings", "header 41", "packet 6157 9"}));
+    EXPECT_EQ(f.form.Statistics.accepted, 3u);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+TEST(ReplyDispatcher, ReplyThatPausesShortOfItsLengthIsWaitedForUpToTheStallLimit)
+{
+    std::vector<std::uint8_t> data(6472, 0x21);
+    const auto block = ReadReply(1, data);
+    const std::vector<std::uint8_t> head(block.begin(), block.begin() + 3000);
+    const std::vector<std::uint8_t> tail(block.begin() + 3000, block.end());
+    constexpr auto kStall = analyzer::ReplyDispatcher::kStallLimitMs;
+
+    // The tail comes after a pause shorter than the limit: one whole block.
+    QuietLine f;
+    f.lastRequest(100, 3236);
+    f.form.Statistics.Reset();
+    f.line->arrive(head);
+    f.loop.advance(kStall - 300);
+    EXPECT_EQ(f.form.Statistics.Rejected(), 0u);
+    EXPECT_EQ(f.line->waiting(), head.size());
+    f.deliver(tail);
+    EXPECT_EQ(f.form.Statistics.accepted, 1u);
+    EXPECT_EQ(f.form.Statistics.Rejected(), 0u);
+    EXPECT_EQ(std::memcmp(&f.state.Sampling_Data, data.data(), 16), 0);
+
+    // A part that stays short past the limit is taken as it stands: too short.
+    QuietLine g;
+    g.lastRequest(100, 3236);
+    g.form.Statistics.Reset();
+    g.line->arrive(head);
+    g.loop.advance(kStall + 500);
+    EXPECT_EQ(g.line->waiting(), 0u);
+    EXPECT_EQ(g.form.Statistics.tooShort, 1u);
+    EXPECT_EQ(g.form.Statistics.accepted, 0u);
 }
