@@ -8,6 +8,7 @@
 #include "protocol/CommunicationData.h"
 #include "protocol/InstrumentSettings.h"
 #include "protocol/RecordingRecords.h"
+#include "toolkit/SwappableBuffer.h"
 #include "protocol/SamplingData.h"
 
 namespace analyzer {
@@ -47,12 +48,14 @@ struct AnalyzerState {
     std::uint8_t CommOpenEN = 0;
     std::uint8_t InstrumentAddress = 1;
 
-    // The waveform recording: the live one (RecordData), the file buffer (RecordDataTemp,
-    // its date-time plus a copy of the recording), the last header and packet as received.
-    // Both big buffers are allocated once with the state and zeroed.
-    std::unique_ptr<protocol::RecordDataType> RecordDataStorage = std::make_unique<protocol::RecordDataType>();
+    // The waveform recording: the live one (RecordData, at a fixed address, with a spare
+    // an opened file is read into), the file buffer (RecordDataTemp: the file's date-time;
+    // its copy of the recording is not used, as files are written from and read into
+    // RecordData's buffers directly), the last header and packet as received. The big
+    // buffers are allocated once with the state and zeroed.
+    toolkit::Swappable<protocol::RecordDataType> RecordDataStorage;
     std::unique_ptr<protocol::RecordFileType> RecordDataTempStorage = std::make_unique<protocol::RecordFileType>();
-    protocol::RecordDataType& RecordData = *RecordDataStorage;
+    protocol::RecordDataType& RecordData = RecordDataStorage.live();
     protocol::RecordFileType& RecordDataTemp = *RecordDataTempStorage;
     protocol::RecordHeaderType RecordHeader{};
     protocol::RecordInstrumentDataType RecordInstrumentData{};

@@ -50,7 +50,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
                       [this] { Timer_UpdataDisplay.setEnabled(true); }),
       Frame_Record(state.DisplayControl, state.RecordData, state.RecordDataTemp.data, sStatusBar1, loop,
                    [this] { Timer_Updata_Record_Display.setEnabled(true); }),
-      RecordFile(state.RecordData, state.RecordDataTemp, Frame_Record.sScrollBar1, dialogs, state.dString,
+      RecordFile(state.RecordDataStorage, state.RecordDataTemp, Frame_Record.sScrollBar1, dialogs, state.dString,
                  [this] { Timer_Updata_Record_Display.setEnabled(true); }),
       Recording(InstrumentLink{state, Comm1, Link, loop, dialogs, Statistics},
                 {sComboBox1, sComboBox2, sComboBox3, sComboBox4, SpeedButton(button::SingleMeasure),

@@ -8,15 +8,23 @@
 
 namespace files {
 
-TRecordFile::TRecordFile(protocol::RecordDataType &RecordData,
+TRecordFile::TRecordFile(toolkit::Swappable<protocol::RecordDataType> &RecordDataStorage,
                          protocol::RecordFileType &RecordDataTemp, toolkit::ScrollBar &sScrollBar1,
                          toolkit::Dialogs &dialogs, const std::array<std::string, 51> &dString,
                          std::function<void()> RedrawRequest)
-    : RecordData_(RecordData), RecordDataTemp_(RecordDataTemp), sScrollBar1_(sScrollBar1),
+    : RecordDataStorage_(RecordDataStorage), RecordData_(RecordDataStorage.live()), RecordDataTemp_(RecordDataTemp), sScrollBar1_(sScrollBar1),
       dialogs_(dialogs), dString_(dString), redrawRequest_(std::move(RedrawRequest)) {}
 
+void TRecordFile::write(const std::string &path) {
+    // The file is the buffer's date-time followed by the recording, written from where
+    // each lives in one write: no 7 MB copy into the buffer first.
+    const WritePart parts[] = {{&RecordDataTemp_.data, sizeof RecordDataTemp_.data},
+                               {&RecordData_, sizeof RecordData_}};
+    static_assert(sizeof RecordDataTemp_.data + sizeof RecordData_ == kRecordFileBytes);
+    WriteParts(path, parts);
+}
+
 void TRecordFile::sSpeedButton16Click() {
-    std::memcpy(&RecordDataTemp_.RecordData, &RecordData_, sizeof RecordData_);
     const auto chosen =
         dialogs_.saveFile("", DialogFilter(SaveDialog4.Filter), SaveDialog4.FileName);
     if (!chosen)
@@ -25,13 +33,10 @@ void TRecordFile::sSpeedButton16Click() {
     SaveDialog4.FileName = name;
     if (::access(name.c_str(), F_OK) == 0 && !dialogs_.question(dString_[18], dString_[19]))
         return;
-    WriteRecord(name, RecordDataTemp_);
+    write(name);
 }
 
-void TRecordFile::Save(const std::string &path) {
-    std::memcpy(&RecordDataTemp_.RecordData, &RecordData_, sizeof RecordData_);
-    WriteRecord(path, RecordDataTemp_);
-}
+void TRecordFile::Save(const std::string &path) { write(path); }
 
 void TRecordFile::sSpeedButton11Click() {
     const auto chosen = dialogs_.openFile("", DialogFilter(OpenDialog2.Filter), OpenDialog2.FileName);
@@ -42,19 +47,15 @@ void TRecordFile::sSpeedButton11Click() {
 }
 
 void TRecordFile::Open(const std::string &path) {
-    // One read straight into the file buffer and one copy into the recording: the
-    // recording is only copied over after a complete read. A failed read may leave part
-    // of the file in the buffer's copy of the recording, which nothing reads (every save
-    // copies the recording over it first); its date-time, which the record view shows,
-    // is put back.
-    const double bufferTime = RecordDataTemp_.data;
-    try {
-        ReadRecordInPlace(path, RecordDataTemp_, "a recording");
-    } catch (...) {
-        RecordDataTemp_.data = bufferTime;
-        throw;
-    }
-    std::memcpy(&RecordData_, &RecordDataTemp_.RecordData, sizeof RecordData_);
+    // One read: the date-time into a local, the recording into the spare buffer beside
+    // the recording. Only a complete read is taken, by trading the two buffers' pages,
+    // so a missing, short or unreadable file leaves everything as it was.
+    double time = 0;
+    const ReadPart parts[] = {{&time, sizeof time},
+                              {&RecordDataStorage_.spare(), sizeof(protocol::RecordDataType)}};
+    ReadPartsInPlace(path, parts, 0, "a recording");
+    RecordDataStorage_.takeSpare();
+    RecordDataTemp_.data = time;
     if (redrawRequest_)
         redrawRequest_();
     // The scroll bar clamps the start into its range and reports it back to the view.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,26 @@ public:
 // Files are typed records with no header: packed structs written and read byte for byte.
 // The byte-level forms below take a description of the record for the short-file
 // message ("a measurement"); the templates take the record's type.
+
+// A piece of memory to write, or to read into: files that are several records or
+// fields one after another move in one system call from or into where each lives.
+struct WritePart {
+    const void* data;
+    std::size_t size;
+};
+struct ReadPart {
+    void* data;
+    std::size_t size;
+};
+
+// Creates or truncates `path` (append: adds at its end) and writes `parts` one after
+// another, in one write where the system takes it all. Throws FileError.
+void WriteParts(const std::string& path, std::span<const WritePart> parts, bool append = false);
+
+// Reads `parts` one after another from byte `offset` of `path`, straight into where they
+// live: after a failed or short read they may hold part of the file. Throws FileError.
+void ReadPartsInPlace(const std::string& path, std::span<const ReadPart> parts, std::size_t offset,
+                      std::string_view what);
 
 // Creates or truncates `path` (append: adds at its end, creating it when missing) and
 // writes `size` bytes in one write. Throws FileError.
@@ -64,13 +85,6 @@ template <FileRecord T>
 void ReadRecord(const std::string& path, T& record, std::string_view what, std::size_t index = 0)
 {
     ReadBytes(path, &record, sizeof record, index * sizeof record, what);
-}
-
-// ReadRecord straight into `record`: after a failure it may hold part of the file.
-template <FileRecord T>
-void ReadRecordInPlace(const std::string& path, T& record, std::string_view what)
-{
-    ReadBytesInPlace(path, &record, sizeof record, 0, what);
 }
 
 // A file of records one after another (the recorder's blocks).

@@ -55,17 +55,18 @@ int main(int argc, char **argv) {
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
     const std::string ours = (dir / "record-bench.kqr3").string();
     const std::string plain = (dir / "record-bench.bin").string();
-    auto record = std::make_unique<protocol::RecordDataType>();
+    toolkit::Swappable<protocol::RecordDataType> storage;
+    auto *record = &storage.live();
     auto temp = std::make_unique<protocol::RecordFileType>();
     auto scratch = std::make_unique<protocol::RecordFileType>();
-    auto *p = reinterpret_cast<unsigned char *>(record.get());
+    auto *p = reinterpret_cast<unsigned char *>(record);
     for (std::size_t i = 0; i < sizeof *record; ++i)
         p[i] = static_cast<unsigned char>(i * 7);
     record->Total_Record_quantity = 8192;
     toolkit::ScrollBar scroll;
     toolkit::ScriptedDialogs dialogs;
     std::array<std::string, 51> dString{};
-    files::TRecordFile file(*record, *temp, scroll, dialogs, dString, {});
+    files::TRecordFile file(storage, *temp, scroll, dialogs, dString, {});
 
     const int rounds = 20;
     std::vector<double> save, write, open, read;

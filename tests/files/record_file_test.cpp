@@ -27,14 +27,15 @@ std::vector<char> ReadAll(const fs::path &path) {
 // The record commands on a recording whose every byte depends on a seed, in a fresh folder.
 struct Fixture {
     fs::path dir;
-    std::unique_ptr<protocol::RecordDataType> record = std::make_unique<protocol::RecordDataType>();
+    toolkit::Swappable<protocol::RecordDataType> storage;
+    protocol::RecordDataType *record = &storage.live();
     std::unique_ptr<protocol::RecordFileType> temp = std::make_unique<protocol::RecordFileType>();
     toolkit::ScrollBar scroll{"sScrollBar1"};
     toolkit::ScriptedDialogs dialogs;
     std::array<std::string, 51> dString{};
     int redraws = 0;
     int scrollChanges = 0;
-    files::TRecordFile file{*record, *temp, scroll, dialogs, dString, [this] { ++redraws; }};
+    files::TRecordFile file{storage, *temp, scroll, dialogs, dString, [this] { ++redraws; }};
 
     Fixture() {
         std::string templ = (fs::temp_directory_path() / "kqr3-XXXXXX").string();
@@ -50,7 +51,7 @@ struct Fixture {
     }
     ~Fixture() { fs::remove_all(dir); }
     void Pattern(unsigned seed) {
-        auto *p = reinterpret_cast<unsigned char *>(record.get());
+        auto *p = reinterpret_cast<unsigned char *>(record);
         for (std::size_t i = 0; i < sizeof *record; ++i)
             p[i] = static_cast<unsigned char>((i * 31 + seed) & 0xFF);
         record->Total_Record_quantity = 8192;
@@ -93,7 +94,7 @@ TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack) {
     f.scroll.setMax(100000);
     f.scroll.setPosition(5);
     f.open(first);
-    EXPECT_EQ(std::memcmp(f.record.get(), &saved, sizeof saved), 0);
+    EXPECT_EQ(std::memcmp(f.record, &saved, sizeof saved), 0);
     EXPECT_EQ(f.temp->data, 46000.25);
     EXPECT_EQ(f.redraws, 1);
     // The window saved: its start, at its zoom, with the scroll bar over the recording.
@@ -134,7 +135,7 @@ TEST(RecordFile, ShortFileIsReportedAndChangesNothing) {
             }
         },
         files::FileError);
-    EXPECT_EQ(std::memcmp(f.record.get(), &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(f.record, &before, sizeof before), 0);
     EXPECT_EQ(f.temp->data, 46000.25); // the file buffer's date-time too
     EXPECT_EQ(f.scroll.position(), 77);
     EXPECT_EQ(f.scrollChanges, 0);
@@ -150,7 +151,7 @@ TEST(RecordFile, LongerFileIsReadUpToTheRecord) {
     std::ofstream(path.string() + ".kqr3", std::ios::binary | std::ios::app).write("tail", 4);
     f.Pattern(3);
     f.open(path.string() + ".kqr3");
-    EXPECT_EQ(std::memcmp(f.record.get(), &saved, sizeof saved), 0);
+    EXPECT_EQ(std::memcmp(f.record, &saved, sizeof saved), 0);
 }
 
 TEST(RecordFile, OverwriteAsksAndNoWritesNothing) {

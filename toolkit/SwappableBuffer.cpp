@@ -1,0 +1,130 @@
+#include "toolkit/SwappableBuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define PA_MOVE_PAGES 1
+#endif
+
+namespace toolkit {
+
+namespace {
+
+#if defined(PA_MOVE_PAGES)
+
+std::size_t PageRounded(std::size_t size)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (std::max<std::size_t>(size, 1) + page - 1) / page * page;
+}
+
+void* MapPages(std::size_t bytes, int protection)
+{
+    void* p = ::mmap(nullptr, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return p;
+}
+
+// Moves the pages at `from` to `to`, replacing what was mapped there, and leaves `from`
+// mapped with fresh (zero) pages: every address stays taken throughout, so no other
+// thread's mapping can land in a gap between the moves.
+bool MovePages(void* from, void* to, std::size_t bytes)
+{
+    return ::mremap(from, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED;
+}
+
+#endif
+
+} // namespace
+
+#if defined(PA_MOVE_PAGES)
+
+SwappableBuffer::SwappableBuffer(std::size_t size)
+    : size_(size), mapped_(PageRounded(size)), live_(MapPages(mapped_, PROT_READ | PROT_WRITE))
+{
+}
+
+SwappableBuffer::~SwappableBuffer()
+{
+    ::munmap(live_, mapped_);
+    if (spare_)
+        ::munmap(spare_, mapped_);
+}
+
+void* SwappableBuffer::spare()
+{
+    if (!spare_)
+        spare_ = MapPages(mapped_, PROT_READ | PROT_WRITE);
+    return spare_;
+}
+
+void SwappableBuffer::takeSpare()
+{
+    void* const spare = this->spare();
+    // A place to park the live pages while the spare's move in.
+    void* const parking = MapPages(mapped_, PROT_NONE);
+    if (MovePages(live_, parking, mapped_)) {
+        if (MovePages(spare, live_, mapped_)) {
+            // The spare got fresh pages in the move; the old live bytes go there.
+            if (!MovePages(parking, spare, mapped_))
+                std::memcpy(spare, parking, size_);
+            ::munmap(parking, mapped_);
+            return;
+        }
+        // The spare's pages did not move: the live ones go back where they were. Failing
+        // that the live buffer would read as zeros, which no caller expects.
+        if (!MovePages(parking, live_, mapped_))
+            std::abort();
+    }
+    ::munmap(parking, mapped_);
+    // No page moves here (an older kernel): trade by copying through a scratch copy.
+    void* const scratch = MapPages(mapped_, PROT_READ | PROT_WRITE);
+    std::memcpy(scratch, live_, size_);
+    std::memcpy(live_, spare, size_);
+    std::memcpy(spare, scratch, size_);
+    ::munmap(scratch, mapped_);
+}
+
+#else
+
+SwappableBuffer::SwappableBuffer(std::size_t size)
+    : size_(size), mapped_(size), live_(std::calloc(1, size ? size : 1))
+{
+    if (!live_)
+        throw std::bad_alloc();
+}
+
+SwappableBuffer::~SwappableBuffer()
+{
+    std::free(live_);
+    std::free(spare_);
+}
+
+void* SwappableBuffer::spare()
+{
+    if (!spare_ && !(spare_ = std::calloc(1, size_ ? size_ : 1)))
+        throw std::bad_alloc();
+    return spare_;
+}
+
+void SwappableBuffer::takeSpare()
+{
+    void* const spare = this->spare();
+    void* const scratch = std::malloc(size_ ? size_ : 1);
+    if (!scratch)
+        throw std::bad_alloc();
+    std::memcpy(scratch, live_, size_);
+    std::memcpy(live_, spare, size_);
+    std::memcpy(spare, scratch, size_);
+    std::free(scratch);
+}
+
+#endif
+
+} // namespace toolkit
