@@ -1,6 +1,7 @@
 #include "toolkit/SwappableBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,18 +18,38 @@ namespace {
 
 #if defined(PA_MOVE_PAGES)
 
-std::size_t PageRounded(std::size_t size)
+// Buffers of a few megabytes sit on 2 MB boundaries and ask for huge pages: a trade then
+// moves a handful of page-table entries instead of one per 4 KB page, and reading a file
+// into them misses the address cache less.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t Rounded(std::size_t size)
 {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return (std::max<std::size_t>(size, 1) + page - 1) / page * page;
+    const std::size_t unit = size >= kHugePage ? kHugePage : page;
+    return (std::max<std::size_t>(size, 1) + unit - 1) / unit * unit;
 }
 
 void* MapPages(std::size_t bytes, int protection)
 {
-    void* p = ::mmap(nullptr, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes < kHugePage) {
+        void* p = ::mmap(nullptr, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return p;
+    }
+    // Map a huge page more than needed and give back what lies outside the boundaries.
+    void* p = ::mmap(nullptr, bytes + kHugePage, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    return p;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        ::munmap(p, aligned - start);
+    ::munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
+    // Only a wish: without huge pages everything works the same, a little slower.
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
 }
 
 // Moves the pages at `from` to `to`, replacing what was mapped there, and leaves `from`
@@ -46,7 +67,7 @@ bool MovePages(void* from, void* to, std::size_t bytes)
 #if defined(PA_MOVE_PAGES)
 
 SwappableBuffer::SwappableBuffer(std::size_t size)
-    : size_(size), mapped_(PageRounded(size)), live_(MapPages(mapped_, PROT_READ | PROT_WRITE))
+    : size_(size), mapped_(Rounded(size)), live_(MapPages(mapped_, PROT_READ | PROT_WRITE))
 {
 }
 

@@ -29,7 +29,7 @@ public:
 
 private:
     std::size_t size_;  // bytes asked for
-    std::size_t mapped_; // rounded up to whole pages
+    std::size_t mapped_; // rounded up to whole pages (whole huge pages from 2 MB on)
     void* live_;
     void* spare_ = nullptr;
 };
