@@ -111,17 +111,17 @@ void ReplyDispatcher::Comm1ReceiveData(serial::TComm& Sender)
         return;
     }
     const std::size_t n = static_cast<std::size_t>(H) + 1;
-    if (!protocol::FrameCrcMatches(link_.Link.ByteRecieve.data(), n) &&
-        FirstOfTwoRepliesLength(link_.Link.ByteRecieve.data(), n) != 0) {
+    const bool whole = protocol::FrameCrcMatches(link_.Link.ByteRecieve.data(), n);
+    if (!whole && FirstOfTwoRepliesLength(link_.Link.ByteRecieve.data(), n) != 0) {
         takeApart(n);
         return;
     }
-    take(n);
+    take(n, whole);
 }
 
-void ReplyDispatcher::take(std::size_t n)
+void ReplyDispatcher::take(std::size_t n, bool whole)
 {
-    if (protocol::FrameCrcMatches(link_.Link.ByteRecieve.data(), n)) {
+    if (whole) {
         link_.statistics.ReplyAccepted(link_.loop.monotonicMs());
         accepted(static_cast<int>(n) - 1);
     } else {
@@ -158,7 +158,7 @@ void ReplyDispatcher::takeApart(std::size_t n)
     }
     for (const Part& p : parts) {
         std::copy_n(pile.begin() + static_cast<std::ptrdiff_t>(p.at), p.length, rx.begin());
-        take(p.length);
+        take(p.length, protocol::FrameCrcMatches(rx.data(), p.length));
     }
 }
 

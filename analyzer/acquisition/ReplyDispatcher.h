@@ -96,8 +96,9 @@ private:
     void functionThree(int H);
     void functionNine(int H);
     void rejected(std::size_t length);
-    // Takes the reply of n bytes at the front of ByteRecieve: accepted when whole.
-    void take(std::size_t n);
+    // Takes the reply of n bytes at the front of ByteRecieve: accepted when whole (its
+    // CRC matches, as the caller found).
+    void take(std::size_t n, bool whole);
     // Several replies read as one: each is taken in its order.
     void takeApart(std::size_t n);
     const std::string& D(std::size_t n) const;
