@@ -9,6 +9,7 @@
 #include "files/MeasurementFile.h"
 #include "files/Extension.h"
 #include "files/RecordIo.h"
+#include "toolkit/CommandArguments.h"
 #include "toolkit/Controls.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/VirtualEventLoop.h"
@@ -52,10 +53,8 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--out" || a == "--size" || a == "--page" || a == "--start" || a == "--zoom";
-        if (takesValue && i + 1 >= args.size()) {
-            problem = a + " needs a value";
+        if (takesValue && !toolkit::HasOptionValue(args, i, problem))
             return false;
-        }
         if (a == "--out") {
             o.out = args[++i];
         } else if (a == "--size") {
@@ -88,13 +87,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             o.zoom = static_cast<std::uint16_t>(*n);
         } else if (a == "--phase") {
             o.phase = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            problem = "unknown option " + a;
-            return false;
-        } else if (o.file.empty()) {
-            o.file = a;
-        } else {
-            problem = "expected one measurement file, got \"" + o.file + "\" and \"" + a + "\"";
+        } else if (!toolkit::TakeInputFile(a, o.file, "measurement file", problem)) {
             return false;
         }
     }

@@ -11,6 +11,7 @@
 #include "files/RecordFile.h"
 #include "files/Reports.h"
 #include "settings/IniFile.h"
+#include "toolkit/CommandArguments.h"
 #include "toolkit/EventLoop.h"
 
 namespace analyzer {
@@ -45,10 +46,8 @@ bool ParseArguments(const std::vector<std::string>& args, ReportOptions& o, std:
         const std::string& a = args[i];
         const bool takesValue = a == "--out" || a == "--page-size" || a == "--project" ||
                                 a == "--organization" || a == "--operator" || a == "--date";
-        if (takesValue && i + 1 >= args.size()) {
-            problem = a + " needs a value";
+        if (takesValue && !toolkit::HasOptionValue(args, i, problem))
             return false;
-        }
         if (a == "--out") {
             o.out = args[++i];
         } else if (a == "--page-size") {
@@ -71,13 +70,7 @@ bool ParseArguments(const std::vector<std::string>& args, ReportOptions& o, std:
             o.operatorName = args[++i];
         } else if (a == "--date") {
             o.date = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            problem = "unknown option " + a;
-            return false;
-        } else if (o.file.empty()) {
-            o.file = a;
-        } else {
-            problem = "expected one file, got \"" + o.file + "\" and \"" + a + "\"";
+        } else if (!toolkit::TakeInputFile(a, o.file, "file", problem)) {
             return false;
         }
     }

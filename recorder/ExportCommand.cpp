@@ -10,6 +10,7 @@
 #include "files/RecordIo.h"
 #include "recorder/CsvExport.h"
 #include "recorder/RecordFile.h"
+#include "toolkit/CommandArguments.h"
 
 namespace recorder {
 
@@ -67,18 +68,10 @@ bool ParseArguments(const std::vector<std::string> &args, ExportOptions &o, std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (a == "--out") {
-            if (i + 1 >= args.size()) {
-                problem = "--out needs a value";
+            if (!toolkit::HasOptionValue(args, i, problem))
                 return false;
-            }
             o.out = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            problem = "unknown option " + a;
-            return false;
-        } else if (o.file.empty()) {
-            o.file = a;
-        } else {
-            problem = "expected one file, got \"" + o.file + "\" and \"" + a + "\"";
+        } else if (!toolkit::TakeInputFile(a, o.file, "file", problem)) {
             return false;
         }
     }

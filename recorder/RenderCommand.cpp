@@ -6,6 +6,7 @@
 
 #include "files/Extension.h"
 #include "recorder/RecordFile.h"
+#include "toolkit/CommandArguments.h"
 #include "toolkit/Controls.h"
 #include "toolkit/NumberText.h"
 
@@ -44,10 +45,8 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--out" || a == "--size" || a == "--step" || a == "--offset" || a == "--range";
-        if (takesValue && i + 1 >= args.size()) {
-            problem = a + " needs a value";
+        if (takesValue && !toolkit::HasOptionValue(args, i, problem))
             return false;
-        }
         if (a == "--out") {
             o.out = args[++i];
         } else if (a == "--size") {
@@ -80,13 +79,7 @@ bool ParseArguments(const std::vector<std::string>& args, RenderOptions& o, std:
             o.state.RangeMode = *n;
         } else if (a == "--stats") {
             o.state.StatsShown = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            problem = "unknown option " + a;
-            return false;
-        } else if (o.file.empty()) {
-            o.file = a;
-        } else {
-            problem = "expected one record file, got \"" + o.file + "\" and \"" + a + "\"";
+        } else if (!toolkit::TakeInputFile(a, o.file, "record file", problem)) {
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #if defined(__linux__)
@@ -15,6 +16,15 @@
 namespace toolkit {
 
 namespace {
+
+// Trades the bytes of two buffers through a scratch copy.
+void TradeByCopy(void* a, void* b, std::size_t size)
+{
+    const auto scratch = std::make_unique_for_overwrite<unsigned char[]>(size);
+    std::memcpy(scratch.get(), a, size);
+    std::memcpy(a, b, size);
+    std::memcpy(b, scratch.get(), size);
+}
 
 #if defined(PA_MOVE_PAGES)
 
@@ -104,12 +114,8 @@ void SwappableBuffer::takeSpare()
             std::abort();
     }
     ::munmap(parking, mapped_);
-    // No page moves here (an older kernel): trade by copying through a scratch copy.
-    void* const scratch = MapPages(mapped_, PROT_READ | PROT_WRITE);
-    std::memcpy(scratch, live_, size_);
-    std::memcpy(live_, spare, size_);
-    std::memcpy(spare, scratch, size_);
-    ::munmap(scratch, mapped_);
+    // No page moves here (an older kernel).
+    TradeByCopy(live_, spare, size_);
 }
 
 #else
@@ -136,14 +142,7 @@ void* SwappableBuffer::spare()
 
 void SwappableBuffer::takeSpare()
 {
-    void* const spare = this->spare();
-    void* const scratch = std::malloc(size_ ? size_ : 1);
-    if (!scratch)
-        throw std::bad_alloc();
-    std::memcpy(scratch, live_, size_);
-    std::memcpy(live_, spare, size_);
-    std::memcpy(spare, scratch, size_);
-    std::free(scratch);
+    TradeByCopy(live_, this->spare(), size_);
 }
 
 #endif
