@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  ccache                                   # compiles shared between build folders and clones
   qt6-base-dev libgl1-mesa-dev            # Qt 6 Widgets and PrintSupport
   libgtest-dev libgmock-dev                # unit tests
   libfftw3-dev                             # the FFT benchmark only
