@@ -1,5 +1,6 @@
 #include "sim/Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,21 @@ bool ToUnsigned(const std::string& s, unsigned long max, unsigned long& out)
     errno = 0;
     out = std::strtoul(s.c_str(), &end, 10);
     return errno == 0 && *end == '\0' && out <= max;
+}
+
+// "S:FROM:FOR": slave S (1..247) quiet from FROM (>= 0) seconds on for FOR (> 0) seconds.
+bool ToMuteWindow(const std::string& s, MuteWindow& out)
+{
+    const std::size_t a = s.find(':');
+    const std::size_t b = a == std::string::npos ? a : s.find(':', a + 1);
+    if (b == std::string::npos || s.find(':', b + 1) != std::string::npos)
+        return false;
+    unsigned long slave = 0;
+    if (!ToUnsigned(s.substr(0, a), 247, slave) || slave == 0)
+        return false;
+    out.slave = static_cast<std::uint8_t>(slave);
+    return ToDouble(s.substr(a + 1, b - a - 1), out.from) && out.from >= 0 &&
+           ToDouble(s.substr(b + 1), out.length) && out.length > 0 && std::isfinite(out.from + out.length);
 }
 
 } // namespace
@@ -104,6 +120,25 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         {"--corrupt-every", count(o.faults.corruptEvery, 1000000)},
         {"--truncate-every", count(o.faults.truncateEvery, 1000000)},
         {"--pad-every", count(o.faults.padEvery, 1000000)},
+        {"--fragment-every", count(o.faults.fragmentEvery, 1000000)},
+        {"--wrong-slave-every", count(o.faults.wrongSlaveEvery, 1000000)},
+        {"--exception-slave", [&](const std::string& v) {
+             std::vector<std::uint8_t> list;
+             if (!ParseAddressList(v, list))
+                 return false;
+             auto& slaves = o.faults.exceptionSlaves;
+             for (std::uint8_t a : list)
+                 if (std::find(slaves.begin(), slaves.end(), a) == slaves.end())
+                     slaves.push_back(a);
+             return true;
+         }},
+        {"--mute-slave", [&](const std::string& v) {
+             MuteWindow w;
+             if (!ToMuteWindow(v, w))
+                 return false;
+             o.faults.mutes.push_back(w);
+             return true;
+         }},
         {"--delay", count(o.delayMs, 600000)},
         {"--reply-gap", count(o.replyGapMs, 600000)},
         {"--packet-gap", count(o.packetGapMs, 600000)},
@@ -152,6 +187,23 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
     if (o.slaves.empty())
         for (std::uint8_t a = 1; a <= 12; ++a)
             o.slaves.push_back(a);
+    // Exceptions and muting belong to bus slaves; one that is not on the bus would
+    // never answer anyway, so naming it is a mistake worth reporting.
+    std::vector<std::pair<const char*, std::uint8_t>> named;
+    for (std::uint8_t a : o.faults.exceptionSlaves)
+        named.push_back({"--exception-slave", a});
+    for (const MuteWindow& w : o.faults.mutes)
+        named.push_back({"--mute-slave", w.slave});
+    for (const auto& [option, slave] : named) {
+        if (!o.bus) {
+            error = std::string(option) + " needs --bus";
+            return false;
+        }
+        if (std::find(o.slaves.begin(), o.slaves.end(), slave) == o.slaves.end()) {
+            error = std::string(option) + ": slave " + std::to_string(slave) + " is not on the bus (see --slaves)";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -219,8 +271,25 @@ Faults:
   --corrupt-every K    flip one bit in every K-th frame the device sends
   --truncate-every K   send only the first half of every K-th frame
   --pad-every K        send two stray bytes right after every K-th frame
-                       (when several faults pick a frame: drop, then corrupt,
-                       then truncate, then pad; the log names each)
+  --fragment-every K   send only the first byte of every K-th frame, the next
+                       time only its first 2 bytes, and so on by turns
+  --wrong-slave-every K
+                       send every K-th frame with the next slave's address
+                       (247 becomes 1) and a CRC that matches it
+                       (K = 0 never, the default; a frame gets one fault at
+                       most: drop, then fragment, then corrupt, then truncate,
+                       then wrong slave, then pad; the log names it)
+  --exception-slave LIST
+                       with --bus: these slaves (e.g. 5 or 2,5-6; may be given
+                       several times) answer every request with exception 2
+                       (illegal data address)
+  --mute-slave S:FROM:FOR
+                       with --bus: slave S answers nothing from FROM seconds
+                       after the start (the times in the log) for FOR seconds,
+                       as a meter switched off for a while; may be given several
+                       times; the log tells when it goes quiet and answers again
+                       (a muted slave sends nothing, not even an exception; an
+                       exception counts as a frame for the faults above)
   --delay MS           wait MS milliseconds before each reply to a request
   --reply-gap MS       silence after each reply (default 20)
   --packet-gap MS      silence after each recording packet (default 300)

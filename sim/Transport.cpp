@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <string>
 #include <poll.h>
 #include <unistd.h>
 
@@ -24,7 +25,30 @@ struct Pending {
     Bytes bytes;
     ReplyKind kind;
     double notBefore;
+    bool refused = false; // an exception slave's exception in place of the model's reply
 };
+
+// The log's words for what the line faults did to a frame ("" when nothing).
+std::string LineFaultText(FaultInjector::Outcome outcome, const Bytes& frame)
+{
+    switch (outcome) {
+    case FaultInjector::Outcome::Sent:
+        return "";
+    case FaultInjector::Outcome::Dropped:
+        return "dropped";
+    case FaultInjector::Outcome::Corrupted:
+        return "one bit flipped";
+    case FaultInjector::Outcome::Truncated:
+        return "cut to half";
+    case FaultInjector::Outcome::Padded:
+        return "two bytes added";
+    case FaultInjector::Outcome::Fragmented:
+        return frame.size() == 1 ? "cut to its first byte" : "cut to its first " + std::to_string(frame.size()) + " bytes";
+    case FaultInjector::Outcome::Readdressed:
+        return "sent as slave " + std::to_string(frame.empty() ? 0 : frame[0]);
+    }
+    return "";
+}
 
 // The frame being written, paced at the device's rate.
 struct Outgoing {
@@ -74,6 +98,15 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
     onPort_(pty.SlavePath(), false);
 
     FaultInjector faults(config_.faults);
+    // Mute windows open and close on the clock, whether or not a request comes.
+    const auto logMuteChanges = [&](double at) {
+        for (const auto& change : faults.MuteChanges(at)) {
+            if (change.muted)
+                Log("[%9.3f] slave %u goes quiet (fault injection)", at, change.slave);
+            else
+                Log("[%9.3f] slave %u answers again", at, change.slave);
+        }
+    };
     FrameAssembler frames(model_.UsesRecordingFrames(), config_.silenceSeconds);
     std::deque<Pending> queue;
     Outgoing out;
@@ -103,8 +136,10 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
             PseudoTerminal placeholder;
             placeholder.Open(error);
             const double back = now + config_.unplugFor;
-            while (!stop && clock() < back)
+            while (!stop && clock() < back) {
                 poll(nullptr, 0, 20);
+                logMuteChanges(clock());
+            }
             if (stop)
                 break;
             if (!pty.Open(error)) {
@@ -147,11 +182,16 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
             }
         }
 
+        logMuteChanges(now);
         while (auto frame = frames.Next(now)) {
-            const auto replies = model_.HandleFrame(*frame, now, pty.LineRate());
+            auto replies = model_.HandleFrame(*frame, now, pty.LineRate());
             Log("[%9.3f] rx %s : %s", now, HexDump(*frame).c_str(), model_.LastNote().c_str());
+            const auto slave = faults.ApplyToReplies(*frame, replies, now);
+            if (slave == FaultInjector::SlaveOutcome::Muted)
+                Log("[%9.3f] slave %u muted: no answer (fault injection)", now, (*frame)[0]);
             for (const Reply& r : replies)
-                queue.push_back({r.bytes, r.kind, now + config_.delayMs / 1000.0});
+                queue.push_back({r.bytes, r.kind, now + config_.delayMs / 1000.0,
+                                 slave == FaultInjector::SlaveOutcome::Refused});
         }
 
         if (!out.Busy() && queue.empty() && now >= idleUntil) {
@@ -174,15 +214,15 @@ int Transport::Run(volatile std::sig_atomic_t& stop)
                 std::fwrite(data.data(), 1, data.size(), config_.sentLog);
                 std::fflush(config_.sentLog);
             }
-            if (outcome == FaultInjector::Outcome::Dropped) {
-                Log("[%9.3f] tx %zu bytes, data crc %04X: dropped (fault injection)", now, p.bytes.size(), dataCrc);
+            // One line a frame, naming every fault it got: the slave's, then the line's.
+            std::string fault = p.refused ? "exception 2 in place of the answer" : "";
+            if (const std::string line = LineFaultText(outcome, p.bytes); !line.empty())
+                fault += (fault.empty() ? "" : ", ") + line;
+            if (!fault.empty())
+                fault = ": " + fault + " (fault injection)";
+            Log("[%9.3f] tx %zu bytes, data crc %04X%s", now, p.bytes.size(), dataCrc, fault.c_str());
+            if (outcome == FaultInjector::Outcome::Dropped)
                 continue;
-            }
-            const char* fault = outcome == FaultInjector::Outcome::Corrupted   ? ": one bit flipped (fault injection)"
-                                : outcome == FaultInjector::Outcome::Truncated ? ": cut to half (fault injection)"
-                                : outcome == FaultInjector::Outcome::Padded    ? ": two bytes added (fault injection)"
-                                                                               : "";
-            Log("[%9.3f] tx %zu bytes, data crc %04X%s", now, p.bytes.size(), dataCrc, fault);
             out.bytes = std::move(p.bytes);
             out.written = 0;
             out.start = now;

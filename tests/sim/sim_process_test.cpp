@@ -1,4 +1,6 @@
 // Runs the real instrument-sim and talks to it over its pseudo-terminal.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -23,6 +25,7 @@
 #include "tests/ProgramDir.h"
 
 #include "Frames.h"
+#include "sim/BusModel.h"
 
 using namespace simtest;
 namespace fs = std::filesystem;
@@ -381,4 +384,136 @@ TEST(SimProcess, MbpollReadsTheBusSlaves)
     const auto [badStatus, badText] = run("-a 2 -r 300 -c 2 -t 4");
     EXPECT_NE(badStatus, 0);
     EXPECT_NE(badText.find("Illegal data address"), std::string::npos) << badText;
+}
+
+namespace {
+
+// A log line with its time stamp ("[%9.3f] ") and its data CRC made "[T] " and "####",
+// so lines compare whole; a line whose time stamp is not in that form keeps it.
+std::string Shape(std::string line)
+{
+    const auto digitOrSpace = [&](std::size_t i) { return std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == ' '; };
+    if (line.size() > 11 && line[0] == '[' && line[6] == '.' && line[10] == ']' && line[11] == ' ' &&
+        digitOrSpace(1) && digitOrSpace(2) && digitOrSpace(3) && digitOrSpace(4) && std::isdigit(line[5]) &&
+        std::isdigit(line[7]) && std::isdigit(line[8]) && std::isdigit(line[9]))
+        line = "[T]" + line.substr(11);
+    if (const auto k = line.find("data crc "); k != std::string::npos && k + 13 <= line.size() &&
+                                                std::all_of(line.begin() + k + 9, line.begin() + k + 13, [](char c) {
+                                                    return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+                                                }))
+        line.replace(k + 9, 4, "####");
+    return line;
+}
+
+// How many lines of `text` have the shape `shape`.
+int CountLines(const std::string& text, const std::string& shape)
+{
+    std::istringstream in(text);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += Shape(line) == shape ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// Every reply a bus fault picks arrives with exactly the bytes the fault makes of it,
+// every other one whole, and each fault has its line in the log.
+TEST(SimProcess, BusFaultsSpoilExactlyTheRepliesTheyPick)
+{
+    TempDir dir;
+    const fs::path link = dir.path / "bus", log = dir.path / "log";
+    // Slave 1 is off for its first second, slave 3 for the whole test.
+    SimProcess sim({"--bus-fixed", "--slaves", "1-3", "--baud", "921600", "--link", link, "--log", log,
+                    "--fragment-every", "3", "--wrong-slave-every", "5", "--exception-slave", "2", "--mute-slave",
+                    "1:0:1", "--mute-slave", "3:0:100000"},
+                   dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5)) << ReadText(dir.path / "out");
+    ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("slave 1 answers again") != std::string::npos; }, 10))
+        << ReadText(log);
+
+    const auto answer = [](std::uint8_t address, std::uint8_t slave) {
+        Bytes f{address, 3, 4};
+        const Bytes value = BytesOf(sim::FixedBusValue(slave, 0));
+        f.insert(f.end(), value.begin(), value.end());
+        return WithCrc(f);
+    };
+    const Bytes exception = WithCrc({2, 0x83, 2});
+    struct Step {
+        std::uint8_t slave;
+        Bytes reply; // empty: none
+    };
+    // The counted frames: the exception slave's replies count, the muted slave's silence does not.
+    const Step steps[] = {
+        {1, answer(1, 1)},                      // frame 1
+        {2, exception},                         // frame 2
+        {3, {}},                                // muted: no frame
+        {1, {1}},                               // frame 3: the first fragment, one byte
+        {2, exception},                         // frame 4
+        {1, answer(2, 1)},                      // frame 5: slave 1's answer as slave 2's
+        {1, {1, 3}},                            // frame 6: the second fragment, two bytes
+        {2, exception},                         // frame 7
+        {1, answer(1, 1)},                      // frame 8
+        {1, {1}},                               // frame 9: one byte again
+        {2, WithCrc({3, 0x83, 2})},             // frame 10: the exception as slave 3's
+        {1, answer(1, 1)},                      // frame 11: nothing left over from before
+    };
+    Client client(link, B921600);
+    ASSERT_TRUE(client.IsOpen());
+    int step = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++step);
+        client.Send(ReadFrame(s.slave, 100, 2));
+        if (s.reply.empty()) {
+            // Bytes it sent anyway would come before the next step's reply and spoil it.
+            ASSERT_TRUE(WaitFor([&] { return ReadText(log).find("muted: no answer") != std::string::npos; }, 5));
+            continue;
+        }
+        EXPECT_EQ(client.Receive(s.reply.size(), 5), s.reply);
+    }
+
+    EXPECT_EQ(sim.Stop(), 0);
+    const std::string text = ReadText(log);
+    struct Line {
+        const char* shape;
+        int count;
+    };
+    const Line lines[] = {
+        {"[T] slave 1 goes quiet (fault injection)", 1},
+        {"[T] slave 1 answers again", 1},
+        {"[T] slave 3 goes quiet (fault injection)", 1},
+        {"[T] slave 3 answers again", 0},
+        {"[T] slave 3 muted: no answer (fault injection)", 1},
+        {"[T] tx 1 bytes, data crc ####: cut to its first byte (fault injection)", 2},
+        {"[T] tx 2 bytes, data crc ####: cut to its first 2 bytes (fault injection)", 1},
+        {"[T] tx 9 bytes, data crc ####: sent as slave 2 (fault injection)", 1},
+        {"[T] tx 5 bytes, data crc ####: exception 2 in place of the answer (fault injection)", 3},
+        {"[T] tx 5 bytes, data crc ####: exception 2 in place of the answer, sent as slave 3 (fault injection)", 1},
+        {"[T] tx 9 bytes, data crc ####", 3}, // sent whole: frames 1, 8 and 11
+    };
+    for (const Line& l : lines)
+        EXPECT_EQ(CountLines(text, l.shape), l.count) << l.shape << "\n" << text;
+}
+
+TEST(SimProcess, RefusesBadFaultValuesWithStatus2)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--fragment-every", "x"}, "invalid value for --fragment-every: x"},
+        {{"--wrong-slave-every", "-1"}, "invalid value for --wrong-slave-every: -1"},
+        {{"--exception-slave", "5"}, "--exception-slave needs --bus"},
+        {{"--bus", "--mute-slave", "3:10"}, "invalid value for --mute-slave: 3:10"},
+        {{"--bus", "--slaves", "1-4", "--mute-slave", "5:1:1"}, "--mute-slave: slave 5 is not on the bus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        SimProcess sim(c.args, dir.path / "out");
+        EXPECT_EQ(sim.Wait(10), 2);
+        EXPECT_NE(ReadText(dir.path / "out").find(std::string("instrument-sim: ") + c.message), std::string::npos)
+            << ReadText(dir.path / "out");
+    }
 }
