@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
 # Soak run: the analyzer measuring continuously and the recorder recording, each against
 # its own instrument-sim with dropped, corrupted, truncated and padded replies and an
-# unplug every few minutes. Prints what each program took and turned away, its resident
-# memory at the start and the end, and its files' sizes against what they hold.
+# unplug every few minutes; the recorder's also fragments replies, answers as the wrong
+# slave, has a slave that answers only with exceptions and switches a meter off for a
+# while now and then. Prints what each program took and turned away, its resident
+# memory at the start and the end, its files' sizes against what they hold, and for the
+# recorder the longest time its link went without a request while it was recording.
 set -uo pipefail
 
 usage() {
-    cat <<'EOF'
+    cat <<EOF
 Usage: scripts/soak.sh [--build DIR] [--unplug-every S] [--keep] [MINUTES]
 
 Runs for MINUTES (default 30), not part of the tests:
   - power-analyzer measure --seconds ... --stats on the instrument's USB port (COM7
     through PA_PORT_MAP), against instrument-sim --drop-every 23 --corrupt-every 31
     --truncate-every 47 --pad-every 59 --unplug-after S --unplug-for 3;
-  - modbus-recorder record --seconds ... --stats, four channels in Bus Mode every
-    0.25 s, against instrument-sim --bus with its own faults and unplugs. An unplug
-    ends a recording ("Communication failure, recording stop!"); the script starts
-    a new one (a new file) once the port is back, as a user would.
+  - modbus-recorder record --seconds ... --stats, five channels in Bus Mode every
+    0.25 s (slaves 1 to 5), against instrument-sim --bus --slaves 1-5
+    --drop-every 29 --corrupt-every 37 --truncate-every 53 --pad-every 61
+    --fragment-every 41 --wrong-slave-every 43 --exception-slave 5, one
+    --mute-slave window in each unplug period (slaves 1 to 4 by turns, a third of
+    the way into the period, for $mute_seconds s or a third of the period if shorter)
+    and --unplug-after S+30 --unplug-for 3. An unplug ends a recording
+    ("Communication failure, recording stop!"); the script starts a new one (a new
+    file) once the port is back, as a user would.
 At the end it prints, for each program: measurements or samples taken, replies
-accepted against the frames the simulator sent unharmed, replies rejected by kind
-against the faults the simulator injected, time-outs, resends, reconnects, VmRSS at
-the start (15 s in) and at the end, and each output file's size against the size its
-contents need; then whether the goals were met (every unharmed reply accepted,
-memory growth under 1 MB, no file larger than needed).
+accepted against the frames the simulator sent unharmed (an exception slave's
+exceptions are not among them), replies rejected by kind against the faults the
+simulator injected, time-outs, resends, reconnects, VmRSS at the start (15 s in) and
+at the end, and each output file's size against the size its contents need; for the
+recorder also the longest request gap: the longest time the simulator received no
+request while a recording ran (from one request to the next, or from the last one
+to the recording's end; time unplugged and time between recordings left out), and,
+for information, the longest time one slave went without a request. Then whether
+the goals were met: every unharmed reply accepted, memory growth under 1 MB, no file
+larger than needed, and no request gap longer than the recorder's failure time
+($failure_seconds s).
 
   --build DIR         build folder with bin/power-analyzer, bin/modbus-recorder and
                       bin/instrument-sim (default: build); the programs are copied
@@ -42,6 +56,13 @@ build="$root/build"
 minutes=30
 unplug_every=240
 keep=0
+# The recorder's longest silent time before it stops a recording with "Communication
+# failure, recording stop!": a recording whose link goes longer than this without a
+# request has stalled.
+failure_seconds=15
+# How long a muted meter stays off: longer than the failure time, so a recorder that
+# gives up the whole recording for one silent meter shows it.
+mute_seconds=20
 while [ $# -gt 0 ]; do
     case "$1" in
     -h | --help) usage; exit 0 ;;
@@ -96,8 +117,20 @@ wait_for() { # wait_for PATH SECONDS
     --drop-every 23 --corrupt-every 31 --truncate-every 47 --pad-every 59 \
     --unplug-after "$unplug_every" --unplug-for 3 >"$work/instrument.out" 2>&1 &
 pids+=($!)
-"$work/bin/instrument-sim" --bus --slaves 1-4 --link "$work/bus" --log "$work/bus.log" \
+# One meter switched off in each unplug period (plugged-in time plus 3 s away), a third
+# of the way into it, slaves 1 to 4 by turns.
+bus_period=$((unplug_every + 30 + 3))
+mute_at=$(((bus_period - 3) / 3))
+mute_for=$((mute_at < mute_seconds ? mute_at : mute_seconds))
+mutes=()
+for ((k = 0; k * bus_period + mute_at < seconds; k++)); do
+    mutes+=(--mute-slave "$((k % 4 + 1)):$((k * bus_period + mute_at)):$mute_for")
+done
+# Request times in the bus log count from the simulator's start, near this moment.
+bus_t0=$(date +%s.%N)
+"$work/bin/instrument-sim" --bus --slaves 1-5 --link "$work/bus" --log "$work/bus.log" \
     --drop-every 29 --corrupt-every 37 --truncate-every 53 --pad-every 61 \
+    --fragment-every 41 --wrong-slave-every 43 --exception-slave 5 "${mutes[@]}" \
     --unplug-after "$((unplug_every + 30))" --unplug-for 3 >"$work/bus.out" 2>&1 &
 pids+=($!)
 wait_for "$work/instrument" 10 && wait_for "$work/bus" 10 || { echo "soak.sh: the simulators did not start" >&2; exit 1; }
@@ -117,16 +150,19 @@ ChA=1
 ChB=1
 ChC=1
 ChD=1
+ChE=1
 [SlaveAddress]
 ChA=1
 ChB=2
 ChC=3
 ChD=4
+ChE=5
 [RegisterAddress]
 ChA=0
 ChB=2
 ChC=3
 ChD=7
+ChE=1
 [SampleStep]
 Time=0
 [SaveStep]
@@ -146,13 +182,16 @@ end=$((start + seconds))
         [ $left -lt 10 ] && break
         wait_for "$work/bus" 30 || continue
         n=$((n + 1))
+        began=$(date +%s.%N)
         "$work/bin/modbus-recorder" record --port "$work/bus" --baud 115200 --settings "$work/recorder.ini" \
             --out "$work/recording-$n.kqb" --seconds "$left" --stats \
             >"$work/recorder-$n.out" 2>"$work/recorder-$n.err" &
         echo $! >"$work/recorder.pid"
         echo "$! $(date +%s)" >>"$work/recorder.pids"
         wait $!
-        echo "$n $?" >>"$work/recorder.runs"
+        status=$?
+        echo "$n $began $(date +%s.%N)" >>"$work/recorder.times"
+        echo "$n $status" >>"$work/recorder.runs"
         sleep 1
     done
 ) &
@@ -201,23 +240,81 @@ sleep 1
 stat_of() { # stat_of FILE CAPTION
     awk -F': ' -v c="$2" '$1 == c { sum += $2 } END { print sum + 0 }' "$1"
 }
-sim_counts() { # sim_counts LOG -> "unharmed dropped corrupted truncated padded cut unplugs"
+sim_counts() { # sim_counts LOG -> "unharmed dropped corrupted truncated padded fragmented wrong exceptions muted cut unplugs"
+    # A frame's line fault is what the client meets, also on an exception slave's exception.
     awk '
         / tx cut off after / { cut++; next }
         / unplugged from / { unplugs++; next }
+        / muted: no answer \(fault/ { muted++; next }
         / tx [0-9]+ bytes/ {
             if ($0 ~ /dropped \(fault/) dropped++
             else if ($0 ~ /bit flipped/) corrupted++
             else if ($0 ~ /cut to half/) truncated++
             else if ($0 ~ /two bytes added/) padded++
+            else if ($0 ~ /cut to its first/) fragmented++
+            else if ($0 ~ /sent as slave/) wrong++
+            else if ($0 ~ /exception 2 in place/) exceptions++
             else unharmed++
         }
-        END { printf "%d %d %d %d %d %d %d\n", unharmed, dropped, corrupted, truncated, padded, cut, unplugs }' "$1"
+        END {
+            printf "%d %d %d %d %d %d %d %d %d %d %d\n", unharmed, dropped, corrupted, truncated, padded, fragmented,
+                wrong, exceptions, muted, cut, unplugs
+        }' "$1"
+}
+# request_gaps LOG TIMES T0 -> "longest at slave_longest slave": the longest time the simulator
+# received no request while a recording ran, the log time it began, and the same for one
+# slave. TIMES holds "n began ended" per recording (seconds since 1970), T0 the moment the
+# simulator started. A gap runs from one request to the next, or from the last request to
+# the recording's end (from its start when it got none); time unplugged is left out, and
+# the time between recordings is in no gap.
+request_gaps() {
+    awk -v times="$2" -v t0="$3" '
+        function hex(s) { return (index(H, substr(s, 1, 1)) - 1) * 16 + index(H, substr(s, 2, 1)) - 1 }
+        function stamp(line, t) { t = line; sub(/^\[ */, "", t); sub(/\].*/, "", t); return t + 0 }
+        function away(a, b, j, s, lo, hi) { # time unplugged between a and b
+            s = 0
+            for (j = 1; j <= nu; j++) {
+                lo = a > u[j] ? a : u[j]
+                hi = b < back[j] ? b : back[j]
+                if (hi > lo) s += hi - lo
+            }
+            return s
+        }
+        BEGIN {
+            H = "0123456789ABCDEF"
+            while ((getline line < times) > 0)
+                if (split(line, f, " ") == 3) { nw++; ws[nw] = f[2] - t0; we[nw] = f[3] - t0 }
+        }
+        { last = stamp($0) }
+        /\] rx / { nr++; rt[nr] = last; rs[nr] = hex(substr($0, index($0, "] rx ") + 5, 2)); next }
+        /\] unplugged from / { nu++; u[nu] = last; back[nu] = 1e18; next }
+        /\] plugged in again as / { back[nu] = last; next }
+        END {
+            worst = 0; at = 0; sworst = 0; sid = 0
+            for (w = 1; w <= nw; w++) {
+                prev = -1
+                split("", seen)
+                for (r = 1; r <= nr; r++) {
+                    t = rt[r]
+                    if (t < ws[w] || t > we[w]) continue
+                    if (prev >= 0 && (g = t - prev - away(prev, t)) > worst) { worst = g; at = prev }
+                    s = rs[r]
+                    if ((s in seen) && (g = t - seen[s] - away(seen[s], t)) > sworst) { sworst = g; sid = s }
+                    seen[s] = t
+                    prev = t
+                }
+                from = prev >= 0 ? prev : ws[w]
+                if ((g = we[w] - from - away(from, we[w])) > worst) { worst = g; at = from }
+                for (s in seen)
+                    if ((g = we[w] - seen[s] - away(seen[s], we[w])) > sworst) { sworst = g; sid = s }
+            }
+            printf "%.2f %.1f %.2f %d\n", worst, at, sworst, sid
+        }' "$1"
 }
 ok=1
 report_program() { # report_program RUNS STATS_FILE SIM_LOG
     local runs="$1" stats="$2"
-    read -r unharmed dropped corrupted truncated padded cut unplugs < <(sim_counts "$3")
+    read -r unharmed dropped corrupted truncated padded fragmented wrong refused muted cut unplugs < <(sim_counts "$3")
     local accepted crc short long malformed exceptions timeouts resends
     accepted=$(stat_of "$stats" "Replies accepted")
     crc=$(stat_of "$stats" "CRC failures")
@@ -233,6 +330,10 @@ report_program() { # report_program RUNS STATS_FILE SIM_LOG
     echo "                       (a run that stops may leave its last reply on the way: $runs run(s))"
     echo "  replies rejected:    $((crc + short + long + malformed + exceptions)) (CRC $crc, too short $short, too long $long, malformed $malformed, exceptions $exceptions)"
     echo "  simulator faults:    dropped $dropped, corrupted $corrupted, truncated $truncated, padded $padded, unplugged $unplugs times"
+    if [ $((fragmented + wrong + refused + muted)) -gt 0 ]; then
+        echo "                       fragmented $fragmented, wrong slave $wrong, exceptions $refused," \
+            "requests a muted slave left unanswered $muted"
+    fi
     echo "  time-outs, resends:  $timeouts, $resends"
     [ "$lost" -gt "$runs" ] && ok=0
 }
@@ -261,6 +362,11 @@ echo "  reconnects:          $((runs > 0 ? runs - 1 : 0)) (a new recording after
 echo "  VmRSS:               start ${recorder_rss_start:-?} kB (first recording), end ${recorder_rss_end:-?} kB" \
     "(last recording); largest growth within one recording $recorder_growth_max kB"
 [ "$recorder_growth_max" -ge 1024 ] && ok=0
+read -r gap gap_at slave_gap slave_gap_id < <(request_gaps "$work/bus.log" "$work/recorder.times" "$bus_t0")
+echo "  longest request gap: $gap s while recording, from $gap_at s in the simulator's log" \
+    "(at most $failure_seconds s, the recorder's failure time)"
+echo "  longest a slave went unasked while recording: $slave_gap s (slave $slave_gap_id)"
+awk -v g="$gap" -v f="$failure_seconds" 'BEGIN { exit !(g > f) }' && ok=0
 block=58408
 for f in "$work"/recording-*.kqb; do
     [ -e "$f" ] || continue
@@ -277,7 +383,8 @@ done
 echo
 if [ "$ok" = 1 ]; then
     echo "Goals met: every reply sent unharmed was accepted (but for a last one on its way when a run stopped)," \
-        "memory grew less than 1 MB, no file is larger than needed."
+        "memory grew less than 1 MB, no file is larger than needed, the recorder's link never went" \
+        "$failure_seconds s without a request while it recorded."
     exit 0
 fi
 echo "A goal was missed (see above)."
