@@ -1,6 +1,7 @@
 #include "sim/Options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -23,12 +24,23 @@ bool ToDouble(const std::string& s, double& out)
 
 bool ToUnsigned(const std::string& s, unsigned long max, unsigned long& out)
 {
-    if (s.empty() || s[0] == '-' || s[0] == '+')
+    // strtoul would also take leading blanks and a sign.
+    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0])))
         return false;
     char* end = nullptr;
     errno = 0;
     out = std::strtoul(s.c_str(), &end, 10);
     return errno == 0 && *end == '\0' && out <= max;
+}
+
+// Seconds written as plain decimals ("90", "2.5"): no sign, blanks, exponent or hex.
+bool ToSeconds(const std::string& s, double& out)
+{
+    const auto digits = static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    }));
+    const auto dots = static_cast<std::size_t>(std::count(s.begin(), s.end(), '.'));
+    return digits > 0 && dots <= 1 && digits + dots == s.size() && ToDouble(s, out);
 }
 
 // "S:FROM:FOR": slave S (1..247) quiet from FROM (>= 0) seconds on for FOR (> 0) seconds.
@@ -42,8 +54,8 @@ bool ToMuteWindow(const std::string& s, MuteWindow& out)
     if (!ToUnsigned(s.substr(0, a), 247, slave) || slave == 0)
         return false;
     out.slave = static_cast<std::uint8_t>(slave);
-    return ToDouble(s.substr(a + 1, b - a - 1), out.from) && out.from >= 0 &&
-           ToDouble(s.substr(b + 1), out.length) && out.length > 0 && std::isfinite(out.from + out.length);
+    return ToSeconds(s.substr(a + 1, b - a - 1), out.from) && ToSeconds(s.substr(b + 1), out.length) &&
+           out.length > 0 && std::isfinite(out.from + out.length);
 }
 
 } // namespace
@@ -285,9 +297,10 @@ Faults:
                        (illegal data address)
   --mute-slave S:FROM:FOR
                        with --bus: slave S answers nothing from FROM seconds
-                       after the start (the times in the log) for FOR seconds,
-                       as a meter switched off for a while; may be given several
-                       times; the log tells when it goes quiet and answers again
+                       after the start (the times in the log) for FOR seconds
+                       (plain decimals, e.g. 3:90:2.5), as a meter switched off
+                       for a while; may be given several times; the log tells
+                       when it goes quiet and when it answers again
                        (a muted slave sends nothing, not even an exception; an
                        exception counts as a frame for the faults above)
   --delay MS           wait MS milliseconds before each reply to a request
