@@ -6,6 +6,10 @@
 // a file), for each of the twelve channels its slave address and parameter index (the
 // top bit of the index switches the channel on), then chunks of a 16-bit length, that
 // many bytes, and the ticks (0-3) that pass before the next.
+//
+// Besides the state checks, an oracle for stalls: while a run is going, a request goes
+// out again within the failure time plus one sample step, whatever came in; or the
+// recording has stopped with the failure message.
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -19,6 +23,9 @@
 namespace {
 
 constexpr int kTickMs = 100;
+// The longest a silent link keeps a recording going before it is given up (four
+// retry ticks of a second).
+constexpr std::int64_t kFailureMs = 4000;
 constexpr std::size_t kLongestChunk = 1024;
 constexpr int kSingleSlaveMode = 0, kBusMode = 1;
 // One file block of samples: the recording's arrays hold whole blocks.
@@ -59,6 +66,31 @@ void CheckState(const recorder::RecorderState &s) {
         std::abort();
 }
 
+// Aborts when a run has sent nothing for longer than the failure time plus a sample
+// step without the recording having stopped with the failure message.
+class StallWatch {
+public:
+    explicit StallWatch(Rig& rig) : rig_(rig), seen_(rig.form.Statistics.requests), since_(rig.loop.monotonicMs()) {}
+
+    void Check()
+    {
+        auto& form = rig_.form;
+        const std::int64_t now = rig_.loop.monotonicMs();
+        if (form.Statistics.requests != seen_ || rig_.state.SampleMode == recorder::kStopped) {
+            seen_ = form.Statistics.requests;
+            since_ = now;
+            return;
+        }
+        if (now - since_ > kFailureMs + form.RecordTimer.interval())
+            std::abort();
+    }
+
+private:
+    Rig& rig_;
+    std::uint64_t seen_;
+    std::int64_t since_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -83,13 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         form.SeSkinSpeedButton5.click();
     }
 
+    StallWatch watch(*rig);
     while (!in.Empty()) {
         const auto chunk = in.Take(in.U16() % kLongestChunk);
         rig->line->arrive(std::vector<std::uint8_t>(chunk.begin(), chunk.end()));
-        rig->loop.advance(kTickMs * (in.Byte() % 4));
+        for (int tick = in.Byte() % 4; tick > 0; --tick) {
+            rig->loop.advance(kTickMs);
+            watch.Check();
+        }
         CheckState(rig->state);
     }
-    rig->loop.advance(4 * kTickMs);
+    // Nothing more comes: within the failure time and a sample step a request goes
+    // out again, the run ends, or the recording stops with the failure message.
+    for (std::int64_t t = 0; t <= kFailureMs + form.RecordTimer.interval(); t += kTickMs) {
+        rig->loop.advance(kTickMs);
+        watch.Check();
+    }
     CheckState(rig->state);
     if (form.SeSkinSpeedButton9.enabled())
         form.SeSkinSpeedButton9.click();

@@ -1,7 +1,9 @@
 #include "recorder/MainForm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,8 +20,13 @@ namespace {
 
 constexpr std::uint16_t kFirstRegister = 100;
 constexpr std::uint16_t kBlockRegisters = 128;
+// A request is repeated up to three times (four attempts) before its channel is given
+// up for the cycle; a channel that was given up in its last cycle gets one attempt.
 constexpr int kRetryLimit = 3;
 constexpr int kRetrySaturation = 999;
+// The serial component's tick; after-trigger reports a reply two or three ticks after
+// its first byte.
+constexpr int kCommTickMs = 100;
 // The status panel that tells why the last reply was refused (the chart's "Start:"
 // panel, which the chart's next redraw writes again).
 constexpr int kLinkPanel = 4;
@@ -54,6 +61,7 @@ TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dia
       GridTimer(loop, 2000), RecordChart(ChartKind::Record, state.RecordControl, RecordNames, StatusBar1, loop),
       OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), StatisticsForm(Statistics, loop), loop_(loop), dialogs_(dialogs)
 {
+    acceptedAtMs_.fill(kNever);
     Window.setCaption("TQX4870 PLUS ModBus Applications ");
     Comm1.SetCommPort(serial::TComPortNumber::pnCOM2);
     Comm1.SetBaudRate(serial::TBaudRate::br9600);
@@ -111,6 +119,41 @@ float TForm1::ChannelValue(int k) const
     return p < kDataValues ? c.Data[p] : 0.0f;
 }
 
+std::int64_t TForm1::OldValueLimitMs() const
+{
+    const bool bus = BusMode();
+    const int requests = bus ? std::max<int>(1, state.comData.ChannelCount) : 1;
+    const int replyBytes = bus ? 5 + 4 : 5 + 2 * kBlockRegisters;
+    const double wireMs = (8.0 + replyBytes) * 10.0 * 1000.0 / serial::BaudRateValue(Comm1.BaudRate());
+    const double requestMs = SentTimer.interval() + wireMs + 3 * kCommTickMs;
+    const double retryMs = (kRetryLimit + 1) * static_cast<double>(ReSentTimer.interval());
+    return static_cast<std::int64_t>(std::ceil(2.0 * requests * requestMs + retryMs));
+}
+
+bool TForm1::ChannelValueOld(int k) const
+{
+    const bool bus = BusMode();
+    if (bus && !state.comData.Switch[k])
+        return false;
+    const std::int64_t at = acceptedAtMs_[bus ? k : 0];
+    return at == kNever || loop_.monotonicMs() - at > OldValueLimitMs();
+}
+
+void TForm1::MarkOldValues()
+{
+    const std::int64_t now = loop_.monotonicMs();
+    for (int k = 0; k < kChannels; ++k) {
+        const bool old = ChannelValueOld(k) && !PanelValues[k].caption().empty();
+        if (!old && PanelValues[k].enabled())
+            continue;
+        PanelValues[k].setEnabled(!old);
+        const std::int64_t at = acceptedAtMs_[BusMode() ? k : 0];
+        PanelValues[k].setHint(old && at != kNever ? "Old value: no answer for " +
+                                                       std::to_string((now - at) / 1000) + " s"
+                                                 : "");
+    }
+}
+
 // --- Link -------------------------------------------------------------------------------
 
 bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count)
@@ -136,6 +179,7 @@ bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::u
 void TForm1::SendCurrent()
 {
     const auto& c = state.comData;
+    requestedChannel_ = PolledChannel();
     if (BusMode())
         ReadInstrumentCommand(c.SlaveAddress[c.Index], kFirstRegister + c.RegisterOffset[c.Index], 2);
     else
@@ -177,9 +221,10 @@ bool TForm1::ParseReply(int index, const std::string& unit)
         return false;
     }
     // The reply must answer the request: same slave, function 3 and the data bytes
-    // asked for.
+    // asked for. A block's 256 data bytes do not fit the one-byte count, which
+    // devices fill in differently: there the length and the CRC decide.
     if (slave != lastSlave_ || function != 3 || lastCount_ * 2u != dataBytes ||
-        reply_[2] != static_cast<std::uint8_t>(dataBytes) || n != 5 + dataBytes) {
+        (BusMode() && reply_[2] != dataBytes) || n != 5 + dataBytes) {
         Statistics.Malformed();
         return false;
     }
@@ -196,6 +241,10 @@ bool TForm1::ParseReply(int index, const std::string& unit)
         for (int k = 0; k < kChannels; ++k)
             ShowPanelValue(k, ChannelValue(k), c.UnitName[k]);
     }
+    if (BusMode())
+        acceptedAtMs_[index] = loop_.monotonicMs();
+    else
+        acceptedAtMs_.fill(loop_.monotonicMs());
     Statistics.ReplyAccepted(loop_.monotonicMs());
     // Only a link message is taken away, never the chart's text.
     if (linkMessageShown_)
@@ -207,6 +256,8 @@ bool TForm1::ParseReply(int index, const std::string& unit)
 void TForm1::ShowPanelValue(int k, float value, const std::string& unit)
 {
     recorder::ShowPanelValue(PanelValues[k], unit, 6, value);
+    PanelValues[k].setEnabled(true);
+    PanelValues[k].setHint("");
 }
 
 void TForm1::EndRun()
@@ -216,19 +267,49 @@ void TForm1::EndRun()
     SeSkinSpeedButton6.setEnabled(true);
 }
 
+int TForm1::PolledChannel() const
+{
+    return BusMode() ? state.comData.Index : 0;
+}
+
 void TForm1::Comm1ReceiveData()
 {
-    ReSentTimer.setEnabled(false);
-    state.RetryCount = 0;
-    if (Comm1.DataCount2() < 3)
-        return;
     auto& c = state.comData;
-    if (!ParseReply(c.Index, c.UnitName[c.Index])) {
-        resendDue_ = true;
-        SentTimer.setEnabled(true);
-        ReSentTimer.setEnabled(true);
+    if (requestedChannel_ != PolledChannel()) {
+        // The reply to a request sent before the poll was restarted on another channel
+        // (starting a run or a recording): it is not this channel's value. The
+        // restart's own request is already on its way.
+        Comm1.ReadInputByte(reply_);
         return;
     }
+    ReSentTimer.setEnabled(false);
+    bool accepted;
+    if (Comm1.DataCount2() < 3) {
+        // After-trigger reports a block only once it has stopped growing: these bytes
+        // are all there is of the reply. Left queued they would be reported again on
+        // every tick while nothing is ever sent again.
+        const std::size_t n = static_cast<std::size_t>(Comm1.ReadInputByte(reply_) + 1);
+        Statistics.ReplyRejected(n, BusMode() ? 5 + 4 : 5 + 2 * kBlockRegisters);
+        accepted = false;
+    } else {
+        accepted = ParseReply(c.Index, c.UnitName[c.Index]);
+    }
+    if (!accepted) {
+        RequestFailed(false);
+        return;
+    }
+    state.RetryCount = 0;
+    giveUpStreak_ = 0;
+    down_[PolledChannel()] = false;
+    if (!AdvanceChannel())
+        return;
+    SentTimer.setEnabled(true);
+    ReSentTimer.setEnabled(true);
+}
+
+bool TForm1::AdvanceChannel()
+{
+    auto& c = state.comData;
     if (BusMode()) {
         if (c.Index < c.LastChannel) {
             ++c.Index;
@@ -236,7 +317,7 @@ void TForm1::Comm1ReceiveData()
             c.Index = 0;
             if (state.SampleMode < kContinuous) {
                 EndRun();
-                return;
+                return false;
             }
             ProgressBar1.setPosition(0);
         }
@@ -244,7 +325,7 @@ void TForm1::Comm1ReceiveData()
         if (c.ChannelCount == 0) {
             EndRun();
             StatusBar1.setPanelText(0, "No channel is switched on");
-            return;
+            return false;
         }
         for (int step = 0; step < kChannels && !c.Switch[c.Index]; ++step)
             c.Index = c.Index >= c.LastChannel ? 0 : c.Index + 1;
@@ -252,26 +333,67 @@ void TForm1::Comm1ReceiveData()
         c.Index = 0;
         if (state.SampleMode < kContinuous) {
             EndRun();
-            return;
+            return false;
         }
     }
-    SentTimer.setEnabled(true);
-    ReSentTimer.setEnabled(true);
+    return true;
+}
+
+void TForm1::RequestFailed(bool timedOut)
+{
+    auto& c = state.comData;
+    const int channel = PolledChannel();
+    const bool switchedOn = !BusMode() || c.Switch[channel];
+    state.RetryCount = std::min(state.RetryCount + 1, kRetrySaturation);
+    if (timedOut)
+        Statistics.TimedOut();
+    MarkOldValues();
+    const int attempts = (down_[channel] || giveUpStreak_ > 0 || !switchedOn) ? 1 : kRetryLimit + 1;
+    if (state.RetryCount < attempts) {
+        if (timedOut) {
+            Statistics.Resent();
+            resendDue_ = false;
+            SendCurrent();
+        } else {
+            // The same request goes out again 50 ms later.
+            resendDue_ = true;
+            SentTimer.setEnabled(true);
+            ReSentTimer.setEnabled(true);
+        }
+        return;
+    }
+
+    // Given up for this cycle: the poll moves on to the next channel.
+    state.RetryCount = 0;
+    resendDue_ = false;
+    down_[channel] = true;
+    if (switchedOn)
+        ++giveUpStreak_;
+    const int polled = BusMode() ? std::max<int>(1, c.ChannelCount) : 1;
+    if (giveUpStreak_ >= polled && RecordTimer.enabled()) {
+        SeSkinSpeedButton9.click();
+        ReSentTimer.setEnabled(false);
+        SentTimer.setEnabled(false);
+        dialogs_.information(kCommunicationFailure);
+        return;
+    }
+    if (!AdvanceChannel()) {
+        ReSentTimer.setEnabled(false);
+        return;
+    }
+    if (timedOut) {
+        // A silence has already cost its second: the next request goes out now.
+        SendCurrent();
+        ReSentTimer.setEnabled(true);
+    } else {
+        SentTimer.setEnabled(true);
+        ReSentTimer.setEnabled(true);
+    }
 }
 
 void TForm1::ReSentTimerTimer()
 {
-    state.RetryCount = std::min(state.RetryCount + 1, kRetrySaturation);
-    if (state.RetryCount > kRetryLimit && RecordTimer.enabled()) {
-        SeSkinSpeedButton9.click();
-        ReSentTimer.setEnabled(false);
-        dialogs_.information(kCommunicationFailure);
-        return;
-    }
-    Statistics.TimedOut();
-    Statistics.Resent();
-    resendDue_ = false;
-    SendCurrent();
+    RequestFailed(true);
 }
 
 // --- Sampling and recording commands ----------------------------------------------------
@@ -286,6 +408,9 @@ void TForm1::SingleSampling()
     SeSkinSpeedButton5.setEnabled(false);
     SeSkinSpeedButton6.setEnabled(false);
     state.RetryCount = 0;
+    // A new run gives every channel its full attempts again.
+    giveUpStreak_ = 0;
+    down_.fill(false);
 }
 
 void TForm1::ContinuousSampling()
@@ -344,8 +469,11 @@ void TForm1::RecordTimerTimer()
     auto& r = state.RecordControl;
     if (state.SampleMode == kContinuous) {
         const auto i = static_cast<std::size_t>(r.Count);
+        // A value no longer refreshed is stored as NaN: a gap, never a flat line
+        // that looks like a measurement.
         for (int k = 0; k < kChannels; ++k)
-            r.Values[k][i] = ChannelValue(k);
+            r.Values[k][i] = ChannelValueOld(k) ? std::numeric_limits<float>::quiet_NaN() : ChannelValue(k);
+        MarkOldValues();
         r.Times[i] = loop_.now();
         ++r.Count;
         r.LastIndex = r.Count;

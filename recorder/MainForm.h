@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -122,12 +123,30 @@ public:
     bool BusMode() const;
     // The value channel k shows and records now.
     float ChannelValue(int k) const;
+    // True when channel k's value is no longer being refreshed: no reply for it has
+    // been accepted within OldValueLimitMs (or none since start-up). A recording
+    // stores NaN for such a channel. Switched-off channels of Bus Mode are never old:
+    // they are not polled and are recorded as they are.
+    bool ChannelValueOld(int k) const;
+    // How old a value may grow before it counts as old: twice a healthy poll cycle of
+    // the switched-on channels at the port's rate, plus a channel's whole retry time.
+    std::int64_t OldValueLimitMs() const;
     toolkit::EventLoop& loop() { return loop_; }
     toolkit::Dialogs& dialogs() { return dialogs_; }
 
 private:
     void EndRun();
     void SendCurrent();
+    // After an accepted reply or a given-up channel: the next channel to poll. False
+    // when the run has ended (a single run's cycle closed, or no channel is on).
+    bool AdvanceChannel();
+    // A rejected reply or a time-out of the current request: repeat it, or give the
+    // channel up for this cycle once it has had its attempts.
+    void RequestFailed(bool timedOut);
+    // The channel (Bus Mode: Index; Single Slave Mode: 0) whose request is in flight.
+    int PolledChannel() const;
+    // Greys the Panel page's values that are old, and shows them normally again.
+    void MarkOldValues();
     void ShowPanelValue(int k, float value, const std::string& unit);
     void ShowOpenStatus();
     void EndRecording();
@@ -138,7 +157,17 @@ private:
     std::uint16_t lastCount_ = 0;
     bool linkMessageShown_ = false; // status panel 4 holds a refused reply's reason
     bool resendDue_ = false; // the next send repeats a request whose reply was turned away
+    int requestedChannel_ = -1; // the channel whose request went out last
     std::vector<std::uint8_t> reply_;
+    // Channels given up in their last cycle: they get one attempt a cycle until they
+    // answer again, so a meter that is off costs the others little time.
+    std::array<bool, kChannels> down_{};
+    // Switched-on channels given up one after another since the last accepted reply;
+    // once every switched-on channel has been, the link answers nothing usefully.
+    int giveUpStreak_ = 0;
+    // When each channel's value was last accepted (monotonic ms); kNever before.
+    static constexpr std::int64_t kNever = INT64_MIN;
+    std::array<std::int64_t, kChannels> acceptedAtMs_;
 };
 
 // Messages of the acquisition.

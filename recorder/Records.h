@@ -105,6 +105,7 @@ struct RecorderState {
     RecordControlType RecordControl;
     RecordControlType OpenControl;
     std::uint8_t SampleMode = kStopped;
+    // Failed attempts (time-outs and rejected replies) of the request in flight.
     std::int32_t RetryCount = 0;
     // Texts of the language file: dString[0 .. 31] and hString[0 .. 9] (two blanks appended).
     std::array<std::string, 51> dString;

@@ -133,7 +133,8 @@ QWidget* MainWindow::BuildPanelPage()
         value->setFixedSize(175, 33);
         value->setFont(valueFont);
         value->setAutoFillBackground(true);
-        value->setStyleSheet("background: white; color: black;");
+        // A value that is no longer refreshed is greyed (its control is disabled).
+        value->setStyleSheet("QLabel { background: white; color: black; } QLabel:disabled { color: #9a9a9a; }");
         page->names[k] = name;
         page->values[k] = value;
         toolkit::qt::Bind(name, form_.PanelNames[k]);

@@ -4,6 +4,9 @@
 #include "RecorderFixture.h"
 #include "recorder/Steps.h"
 
+#include <cmath>
+#include <map>
+
 using namespace recorder_test;
 using recorder::kContinuous;
 using recorder::kStopped;
@@ -289,4 +292,199 @@ TEST(Acquisition, CancellingNewDuringARecordingKeepsItAndItsFile)
     recorder::ReadRecordFile(f.dir / "keep.kqb", opened.OpenControl);
     EXPECT_EQ(opened.OpenControl.LastIndex, 159);
     EXPECT_NE(opened.OpenControl.Times[0], 0.0);
+}
+
+namespace {
+
+// When the bus put a good reply of each slave on the line (slave -> times).
+struct GoodReplies {
+    std::map<int, std::vector<std::int64_t>> at;
+    // The last good reply of `slave` put on the line at or before `t`; -1 if none.
+    std::int64_t LastBefore(int slave, std::int64_t t) const
+    {
+        std::int64_t last = -1;
+        if (auto it = at.find(slave); it != at.end())
+            for (std::int64_t a : it->second)
+                if (a <= t)
+                    last = a;
+        return last;
+    }
+};
+
+// Samples' times as monotonic milliseconds: the recording tick runs every 250 ms
+// from the moment recording started.
+constexpr std::int64_t kStepMs = 250;
+
+} // namespace
+
+// ChA, ChB and ChC on slaves 1, 2 and 3 record every 0.25 s for 30 s while slave 2's
+// replies go wrong in one way. The others keep their normal poll rate, no request
+// waits longer than the retry tick, and a sample holds NaN exactly when the value of
+// its channel was older than the limit (within the after-trigger's delay of at most
+// three 100 ms ticks between a reply on the line and its acceptance).
+TEST(Acquisition, AFaultySlaveNeitherStallsTheOthersNorLeavesStaleValuesUnmarked)
+{
+    using Spoil = std::function<void(std::int64_t now, const Request&, std::vector<std::uint8_t>&, bool& drop)>;
+    struct Case {
+        const char* name;
+        Spoil spoil;
+        bool slave2Answers; // some of slave 2's replies are accepted
+        int minPolled;      // requests each to slaves 1 and 3 in the 30 s
+    };
+    bool cutDone = false;
+    const Case cases[] = {
+        {"a reply of slave 2 cut to 1 byte",
+         [&](std::int64_t now, const Request& q, auto& r, bool&) {
+             if (q.slave() == 2 && now > 10000 && !cutDone) {
+                 cutDone = true;
+                 r.resize(1);
+             }
+         },
+         true, 25},
+        {"a reply of slave 2 cut to 2 bytes",
+         [&](std::int64_t now, const Request& q, auto& r, bool&) {
+             if (q.slave() == 2 && now > 10000 && !cutDone) {
+                 cutDone = true;
+                 r.resize(2);
+             }
+         },
+         true, 25},
+        {"slave 2 answers every request with exception 2",
+         [](std::int64_t, const Request& q, auto& r, bool&) {
+             if (q.slave() == 2)
+                 r = WithCrc({2, 0x83, 2});
+         },
+         false, 25},
+        {"slave 2's replies come as slave 9's",
+         [](std::int64_t, const Request& q, auto& r, bool&) {
+             if (q.slave() == 2) {
+                 r[0] = 9;
+                 r = WithCrc({r.begin(), r.end() - 2});
+             }
+         },
+         false, 25},
+        {"slave 2 is switched off from 5 s to 20 s",
+         [](std::int64_t now, const Request& q, auto&, bool& drop) {
+             drop = q.slave() == 2 && now >= 5000 && now < 20000;
+         },
+         // A silent meter costs the cycle its one-second time-out.
+         true, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cutDone = false;
+        RecorderFixture f(Settings("ABC", 1, /*0.25 s*/ 0, /*300 s*/ 4));
+        f.dialogs.saveNames.push_back(f.dir / "faulty.kqb");
+        f.form().SeSkinSpeedButton1.click();
+        f.form().SeSkinSpeedButton6.click();
+        ASSERT_TRUE(f.runUntil([&] { return f.requests.size() >= 3; }));
+        f.loop.advance(500);
+        GoodReplies good;
+        f.fault = [&](const Request& q, std::vector<std::uint8_t>& reply, bool& drop) {
+            const std::int64_t now = f.loop.monotonicMs();
+            c.spoil(now, q, reply, drop);
+            if (!drop && reply.size() == 9 && reply[0] == q.slave() && reply[1] == 3)
+                good.at[q.slave()].push_back(now);
+        };
+        // The samples start from here; the values of this run's first cycle are fresh.
+        const std::int64_t start = f.loop.monotonicMs();
+        const std::size_t before = f.requests.size();
+        f.form().SeSkinSpeedButton8.click();
+        f.loop.advance(30000 + 10);
+        ASSERT_TRUE(f.form().RecordTimer.enabled()) << "the recording must go on";
+        const auto& r = f.state().RecordControl;
+        ASSERT_EQ(r.Count, 120);
+
+        // The others are polled about as often as in a healthy cycle of three (about
+        // 0.3 s a request, so 30 s give some 33 requests each), or, past a silent
+        // meter, once more a second.
+        std::map<int, int> polled;
+        std::int64_t longestGap = 0;
+        for (std::size_t i = before; i < f.requests.size(); ++i) {
+            ++polled[f.requests[i].slave()];
+            if (i > before)
+                longestGap = std::max(longestGap, f.requests[i].atMs - f.requests[i - 1].atMs);
+        }
+        EXPECT_GE(polled[1], c.minPolled);
+        EXPECT_GE(polled[3], c.minPolled);
+        EXPECT_LE(longestGap, 1000);
+
+        const std::int64_t limit = f.form().OldValueLimitMs();
+        for (int k = 0; k < 3; ++k) {
+            int nans = 0;
+            for (int i = 0; i < r.Count; ++i) {
+                const std::int64_t t = start + (i + 1) * kStepMs;
+                // A reply is accepted at most 300 ms after it was put on the line.
+                // Before the spoiling began, the last good reply was the warm-up's.
+                const auto age = [&](std::int64_t last) { return last < 0 ? t - (start - 500) : t - last; };
+                const std::int64_t ageAtMost = age(good.LastBefore(k + 1, t - 300));
+                const std::int64_t ageAtLeast = age(good.LastBefore(k + 1, t)) - 300;
+                const bool isNan = std::isnan(r.Values[k][i]);
+                nans += isNan;
+                if (ageAtLeast > limit) {
+                    EXPECT_TRUE(isNan) << "channel " << k << " sample " << i;
+                } else if (ageAtMost <= limit) {
+                    EXPECT_FALSE(isNan) << "channel " << k << " sample " << i;
+                }
+                if (!isNan) {
+                    EXPECT_FLOAT_EQ(r.Values[k][i], Fixed(k));
+                }
+            }
+            if (k != 1) {
+                EXPECT_EQ(nans, 0);
+            }
+        }
+        if (c.slave2Answers) {
+            EXPECT_FALSE(std::isnan(r.Values[1][r.Count - 1])) << "slave 2 is read again";
+        } else {
+            EXPECT_FALSE(f.form().PanelValues[1].enabled()) << "the Panel greys an old value";
+        }
+        EXPECT_TRUE(f.form().PanelValues[0].enabled());
+    }
+}
+
+// A line that spoils every reply answers nothing usefully: the recording stops with
+// the failure message within 4 s for the first channel and 1 s for each other one.
+TEST(Acquisition, ALinkThatAnswersNothingUsefullyStopsTheRecordingInTime)
+{
+    using Spoil = std::function<void(std::vector<std::uint8_t>&, bool&)>;
+    const std::pair<const char*, Spoil> cases[] = {
+        {"every CRC wrong", [](auto& r, bool&) { r[3] ^= 0x40; }},
+        {"every reply cut to 2 bytes", [](auto& r, bool&) { r.resize(2); }},
+        {"every reply an exception", [](auto& r, bool&) { r = WithCrc({r[0], 0x83, 4}); }},
+        {"silence", [](auto&, bool& drop) { drop = true; }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        RecorderFixture f(Settings("ABC", 1, 0, 4));
+        f.dialogs.saveNames.push_back(f.dir / "bad.kqb");
+        f.form().SeSkinSpeedButton1.click();
+        f.form().SeSkinSpeedButton8.click();
+        f.loop.advance(3000);
+        const auto taken = f.state().RecordControl.Count;
+        f.fault = [&](const Request&, std::vector<std::uint8_t>& reply, bool& drop) { spoil(reply, drop); };
+        const std::int64_t spoiledFrom = f.loop.monotonicMs();
+        ASSERT_TRUE(f.runUntil([&] { return !f.form().RecordTimer.enabled(); }, 20000));
+        EXPECT_LE(f.loop.monotonicMs() - spoiledFrom, 4000 + 2 * 1000 + 300);
+        ASSERT_FALSE(f.dialogs.messages.empty());
+        EXPECT_EQ(f.dialogs.messages.back().text, recorder::kCommunicationFailure);
+        EXPECT_GT(f.state().RecordControl.Count, taken);
+        EXPECT_EQ(f.state().SampleMode, kStopped);
+    }
+}
+
+TEST(Acquisition, SingleSlaveModeTakesABlockWhateverItsCountByteHolds)
+{
+    for (int countByte : {0x00, 0x80, 0xFF}) {
+        SCOPED_TRACE(countByte);
+        RecorderFixture f(Settings("AH", recorder::kSingleSlaveMode));
+        f.fault = [&](const Request&, std::vector<std::uint8_t>& reply, bool&) {
+            reply[2] = static_cast<std::uint8_t>(countByte);
+            reply = WithCrc({reply.begin(), reply.end() - 2});
+        };
+        f.form().SeSkinSpeedButton5.click();
+        ASSERT_TRUE(f.runUntil([&] { return f.state().SampleMode == kStopped; }));
+        EXPECT_EQ(f.requests.size(), 1u);
+        EXPECT_FLOAT_EQ(f.form().ChannelValue(7), sim::FixedBusValue(1, 7));
+    }
 }

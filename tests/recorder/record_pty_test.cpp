@@ -3,7 +3,9 @@
 // slave served by pymodbus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -247,4 +249,132 @@ TEST(RecordOverPty, ReadsASlaveServedByPymodbus)
         EXPECT_EQ(file.r().Values[0][s], 230.5f);
         EXPECT_EQ(file.r().Values[1][s], 1234.25f);
     }
+}
+
+namespace {
+
+// The times (seconds on the simulator's clock) of the requests its log shows received.
+std::vector<double> RequestTimes(const std::string& log)
+{
+    std::vector<double> times;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 12 && line[0] == '[' && line.find("] rx ") != std::string::npos)
+            times.push_back(std::stod(line.substr(1)));
+    return times;
+}
+
+// The time on the simulator's clock of the first log line holding `text`.
+std::optional<double> TimeOf(const std::string& log, const std::string& text)
+{
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 12 && line[0] == '[' && line.find(text) != std::string::npos)
+            return std::stod(line.substr(1));
+    return std::nullopt;
+}
+
+} // namespace
+
+// The simulator's bus spoils one slave's replies in one way while the command records
+// ChA (slave 1), ChB (slave 3) and ChC (slave 11) every 0.25 s. The poll never stalls
+// (no gap between requests beyond the one-second retry tick), a value that is no longer
+// refreshed is recorded as NaN, and every other sample holds a value the simulator
+// sent unharmed.
+TEST(RecordOverPty, LinkFaultsNeitherStallThePollNorLeaveStaleValuesUnmarked)
+{
+    const std::vector<Channel> channels = {{1, 0}, {3, 7}, {11, 3}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        int seconds;
+        int nanChannel; // -1: no sample is NaN
+        bool nanThroughout; // every sample of nanChannel, or a run in the middle
+    };
+    const Case cases[] = {
+        {"replies cut to 1 or 2 bytes", {"--fragment-every", "5"}, 10, -1, false},
+        {"every other reply from the wrong slave", {"--wrong-slave-every", "2"}, 10, -1, false},
+        {"slave 3 answers with exceptions", {"--exception-slave", "3"}, 10, 1, true},
+        {"slave 11 switched off for a while", {"--mute-slave", "11:4:12"}, 24, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteText(dir / "set.ini", ChannelSettings(channels, 1));
+        std::vector<std::string> simArgs = {(BinDir() / "instrument-sim").string(), "--bus", "--link", dir / "tty",
+                                            "--log", dir / "sim.log"};
+        simArgs.insert(simArgs.end(), c.faults.begin(), c.faults.end());
+        Process sim(simArgs, dir / "sim.err");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); })) << ReadAll(dir / "sim.err");
+        Process rec(RecordArgs(dir, dir / "tty", {"--seconds", std::to_string(c.seconds)}), dir / "rec.err");
+        ASSERT_EQ(rec.wait(), 0) << ReadAll(dir / "rec.err");
+        const std::string log = ReadAll(dir / "sim.log");
+        ASSERT_NE(log.find("fault injection"), std::string::npos) << "the fault was injected";
+
+        const std::vector<double> rx = RequestTimes(log);
+        ASSERT_GT(rx.size(), 20u);
+        double longestGap = 0;
+        for (std::size_t i = 1; i < rx.size(); ++i)
+            longestGap = std::max(longestGap, rx[i] - rx[i - 1]);
+        EXPECT_LE(longestGap, 1.1);
+
+        const std::vector<SentReply> sent = SentUnharmed(log);
+        Opened file(dir / "out.kqb");
+        const int count = file.r().LastIndex + 1;
+        ASSERT_GE(count, 4 * c.seconds - 2);
+        for (std::size_t k = 0; k < channels.size(); ++k) {
+            std::vector<bool> nan;
+            for (int s = 0; s < count; ++s) {
+                const float v = file.r().Values[k][s];
+                nan.push_back(std::isnan(v));
+                if (std::isnan(v))
+                    continue;
+                EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const SentReply& r) {
+                    const auto it = r.values.find(100 + 2 * channels[k].parameter);
+                    return r.slave == channels[k].slave && it != r.values.end() && it->second == v;
+                })) << "sample " << s << " channel " << k << " value " << v;
+            }
+            const auto nans = std::count(nan.begin(), nan.end(), true);
+            if (static_cast<int>(k) != c.nanChannel) {
+                EXPECT_EQ(nans, 0) << "channel " << k;
+            } else if (c.nanThroughout) {
+                EXPECT_EQ(nans, count) << "a channel never answered holds no value";
+            } else {
+                // One run of NaN, with values before it and after the meter is back.
+                const auto first = std::find(nan.begin(), nan.end(), true);
+                const auto after = std::find(first, nan.end(), false);
+                EXPECT_GE(nans, 8);
+                EXPECT_TRUE(first != nan.begin() && after != nan.end());
+                EXPECT_EQ(std::find(after, nan.end(), true), nan.end());
+            }
+        }
+    }
+}
+
+// Every slave falls silent in the middle of a recording: the command stops it with
+// the failure message within 4 s for the first channel and 1 s for each other one,
+// keeps every sample taken, and ends with status 1.
+TEST(RecordOverPty, ALinkGoneSilentStopsTheRecordingWithTheFailureMessage)
+{
+    TempDir dir;
+    WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {3, 7}, {11, 3}}, 1));
+    Process sim({(BinDir() / "instrument-sim").string(), "--bus", "--link", dir / "tty", "--log", dir / "sim.log",
+                 "--mute-slave", "1:5:600", "--mute-slave", "3:5:600", "--mute-slave", "11:5:600"},
+                dir / "sim.err");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); })) << ReadAll(dir / "sim.err");
+    Process rec(RecordArgs(dir, dir / "tty", {"--seconds", "60"}), dir / "rec.err");
+    EXPECT_EQ(rec.wait(), 1) << ReadAll(dir / "rec.err");
+    const std::string err = ReadAll(dir / "rec.err");
+    EXPECT_NE(err.find("Communication failure, recording stop!"), std::string::npos) << err;
+    const std::string log = ReadAll(dir / "sim.log");
+    const auto quiet = TimeOf(log, "goes quiet");
+    ASSERT_TRUE(quiet.has_value()) << log;
+    const std::vector<double> rx = RequestTimes(log);
+    ASSERT_FALSE(rx.empty());
+    // The last request went out before the failure time had passed.
+    EXPECT_LE(rx.back() - *quiet, 4.0 + 2 * 1.0 + 0.5);
+    Opened file(dir / "out.kqb");
+    EXPECT_GT(file.r().LastIndex, 4);
 }

@@ -34,7 +34,8 @@ void ApplyState(QWidget* w, const Control& c)
     // Only hide or show widgets whose parent is shown: a control that is visible in
     // its own right follows its parent.
     w->setVisible(c.visible());
-    if (!c.hint().empty())
+    // The hint is the tool tip: a hint taken away takes its tip away too.
+    if (w->toolTip() != Q(c.hint()))
         w->setToolTip(Q(c.hint()));
 }
 
