@@ -84,9 +84,9 @@ void DrawStatisticsTable(canvas::Canvas& scale, int W2, int H2, const ChartStati
         scale.setFontStyle(canvas::FontStyle::Plain);
         scale.setBrushColor(0xFFFFFF);
         scale.setFontColor(0x000000);
-        DrawValueText(scale, xValue, top(row), 1000, 1000, 5, units[c], s.average[c]);
-        DrawValueText(scale, xValue, top(row + 1), 1000, 1000, 5, units[c], s.maximum[c]);
-        DrawValueText(scale, xMin, top(row + 1), 1000, 1000, 5, units[c], s.minimum[c]);
+        DrawValueText(scale, xValue, top(row), 5, units[c], s.average[c]);
+        DrawValueText(scale, xValue, top(row + 1), 5, units[c], s.maximum[c]);
+        DrawValueText(scale, xMin, top(row + 1), 5, units[c], s.minimum[c]);
     }
 }
 
