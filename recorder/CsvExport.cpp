@@ -88,7 +88,12 @@ std::int32_t WriteRecordingCsv(const std::string &path, const RecordControlType 
             time, static_cast<std::size_t>(WriteDateTimeText(r.Times[i], time) - time)));
         file.Write(',');
         for (int c = 0; c < kChannels; ++c) {
-            file.WritePrintfGeneral(r.Values[c][i]);
+            const float v = r.Values[c][i];
+            // A channel not refreshed holds NaN: "nan" whatever its sign bit.
+            if (std::isnan(v))
+                file.Write(std::string_view("nan"));
+            else
+                file.WritePrintfGeneral(v);
             file.Write(',');
         }
         file.EndLine();

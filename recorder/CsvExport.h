@@ -37,11 +37,12 @@ char *WriteDateTimeText(double value, char *out);
 //   Index,Time,CH1:<name 1>,CH2:<name 2>, ... CH12:<name 12>,
 //   then for s = 0 .. samples - 1:  s,<date-time>,<value 1>,<value 2>, ... <value 12>,
 // the names as the recording holds them, each value the float widened to double as
-// printf("%.15g") writes it ("." in every locale). Creates or truncates `path`. Throws
-// files::FileError naming the file when it cannot be created or written; the file is
-// closed and whatever was written stays. `progress`, when given, is told the samples
-// written every kProgressSamples samples; when it answers false the export stops there,
-// keeping the lines written. Returns the samples written.
+// printf("%.15g") writes it ("." in every locale), NaN (a channel not refreshed) as "nan"
+// whatever its sign bit. Creates or truncates `path`. Throws files::FileError naming the
+// file when it cannot be created or written; the file is closed and whatever was written
+// stays. `progress`, when given, is told the samples written every kProgressSamples
+// samples; when it answers false the export stops there, keeping the lines written.
+// Returns the samples written.
 inline constexpr std::int32_t kProgressSamples = 10000;
 using CsvProgress = std::function<bool(std::int32_t written)>;
 std::int32_t WriteRecordingCsv(const std::string &path, const RecordControlType &recording,
