@@ -25,6 +25,8 @@ public:
               settings::IniFile &ini, std::string languageDir,
               std::function<int()> systemLanguage = {});
 
+    // Loads every text. A language setting that is no whole number loads English and
+    // then raises settings::EConvertError, so that the caller reports it.
     void LoadLanguage();
     // Options > Language: writes the setting (0 simplified Chinese, 1 traditional
     // Chinese, 2 English, 3 as the system) to Language/Language and loads again.
