@@ -41,7 +41,7 @@ void TLanguage::LoadLanguage() {
         bad = e;
     }
     const int index = settings::LanguageFileIndex(setting, systemLanguage_());
-    form_.Window.setCaption(ini_.ReadString("title", "title", "2"));
+    form_.Window.setCaption(ini_.ReadString("title", "title", kProductCaption));
     languageFile_ =
         (std::filesystem::path(languageDir_) / settings::LanguageFileName(index)).string();
     const settings::IniFile texts(languageFile_);

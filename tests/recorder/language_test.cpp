@@ -86,7 +86,8 @@ TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase) {
     EXPECT_EQ(f.form().PageControl1.tabs()[0], "   2   ");
     EXPECT_EQ(f.state().dString[0], "2  ");
     EXPECT_EQ(f.state().hString[9], "2  ");
-    EXPECT_EQ(f.form().Window.caption(), "2"); // no [title] in SysSet.ini
+    // No [title] in SysSet.ini: the product's caption, not the "2" of a missing text.
+    EXPECT_EQ(f.form().Window.caption(), recorder::kProductCaption);
 
     fs::create_directories(f.dir / "lang");
     WriteText(f.dir / "lang/Language_EN.ini",
