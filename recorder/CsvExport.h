@@ -56,9 +56,20 @@ std::string ExportFailure(const std::string &path, const files::FileError &error
 // appended unless the name ends in one of its seven spellings, the overwrite question,
 // the file, then "   Export completed.   ". A file that cannot be written ends the export
 // with an error naming it, and the incomplete file is removed. True when written.
-bool ExportCsv(const RecordControlType &recording, std::int32_t samples, toolkit::Dialogs &dialogs);
+// `progress`, when given, is told the samples written every kProgressSamples samples and
+// once more with all of them before the closing message; it may run the window's events
+// but cannot stop the export. The samples are then copied before the first line, so that
+// nothing done meanwhile (New restarts the recording, Open reads another file into it)
+// reaches the file.
+using ExportProgress = std::function<void(std::int32_t written)>;
+bool ExportCsv(const RecordControlType &recording, std::int32_t samples, toolkit::Dialogs &dialogs,
+               const ExportProgress &progress = {});
 
 // The recording shown: OpenControl on the Open Record page, RecordControl on the others.
+// While the file is written the status bar's progress bar shows how far it got and the
+// window's events run through the form's event loop (the window stays live and sampling
+// goes on); "Export Excel" is disabled meanwhile. The bar and the menu item are restored
+// afterwards.
 bool ExportShownRecording(TForm1 &form);
 
 } // namespace recorder
