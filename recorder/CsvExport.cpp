@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "files/Extension.h"
 #include "files/RecordIo.h"
@@ -88,7 +89,12 @@ std::int32_t WriteRecordingCsv(const std::string &path, const RecordControlType 
             time, static_cast<std::size_t>(WriteDateTimeText(r.Times[i], time) - time)));
         file.Write(',');
         for (int c = 0; c < kChannels; ++c) {
-            file.WritePrintfGeneral(r.Values[c][i]);
+            const float v = r.Values[c][i];
+            // A channel not refreshed holds NaN: "nan" whatever its sign bit.
+            if (std::isnan(v))
+                file.Write(std::string_view("nan"));
+            else
+                file.WritePrintfGeneral(v);
             file.Write(',');
         }
         file.EndLine();
@@ -107,8 +113,68 @@ std::string ExportFailure(const std::string &path, const files::FileError &error
     return text;
 }
 
+namespace {
+
+// A copy of the first `samples` samples with the names: what an export that lets the
+// window's events run writes.
+std::unique_ptr<RecordControlType> Snapshot(const RecordControlType &r, std::int32_t samples) {
+    auto copy = std::make_unique<RecordControlType>();
+    const auto n = static_cast<std::size_t>(Held(r, samples));
+    for (int c = 0; c < kChannels; ++c) {
+        copy->Values[c].allocate(n);
+        std::copy_n(r.Values[c].data(), n, copy->Values[c].data());
+    }
+    copy->Times.allocate(n);
+    std::copy_n(r.Times.data(), n, copy->Times.data());
+    copy->PlaceName = r.PlaceName;
+    copy->UnitName = r.UnitName;
+    copy->Active = r.Active;
+    copy->Count = static_cast<std::int32_t>(n);
+    copy->LastIndex = static_cast<std::int32_t>(n) - 1;
+    return copy;
+}
+
+// The window's side of an export: the status bar's progress bar counts the samples
+// written, the events run between steps, and "Export Excel" waits for the end. What the
+// bar showed before (the acquisition's poll cycle) comes back afterwards.
+class WindowProgress {
+public:
+    WindowProgress(TForm1 &form, std::int32_t total) : form_(form), total_(total) {}
+    ~WindowProgress() {
+        if (!started_)
+            return;
+        form_.ProgressBar1.setMax(oldMax_);
+        form_.ProgressBar1.setPosition(oldPosition_);
+        form_.MainMenu1.ExportExcel.setEnabled(true);
+    }
+    WindowProgress(const WindowProgress &) = delete;
+    WindowProgress &operator=(const WindowProgress &) = delete;
+
+    void Step(std::int32_t written) {
+        // Taken over at the first step: nothing runs before it.
+        if (!started_) {
+            started_ = true;
+            oldMax_ = form_.ProgressBar1.max();
+            oldPosition_ = form_.ProgressBar1.position();
+            form_.MainMenu1.ExportExcel.setEnabled(false);
+            form_.ProgressBar1.setMax(total_);
+        }
+        form_.ProgressBar1.setPosition(written);
+        form_.loop().processEvents();
+    }
+
+private:
+    TForm1 &form_;
+    std::int32_t total_;
+    bool started_ = false;
+    int oldMax_ = 0;
+    int oldPosition_ = 0;
+};
+
+} // namespace
+
 bool ExportCsv(const RecordControlType &recording, std::int32_t samples,
-               toolkit::Dialogs &dialogs) {
+               toolkit::Dialogs &dialogs, const ExportProgress &progress) {
     const auto chosen =
         dialogs.saveFile("Export Excel", files::DialogFilter(kCsvFilter), kCsvDefaultName);
     if (!chosen || chosen->empty())
@@ -118,7 +184,17 @@ bool ExportCsv(const RecordControlType &recording, std::int32_t samples,
     if (std::filesystem::exists(name, ec) && !dialogs.question(kOverwrite, "File exists"))
         return false;
     try {
-        WriteRecordingCsv(name, recording, samples);
+        if (!progress) {
+            WriteRecordingCsv(name, recording, samples);
+        } else {
+            const auto copy = Snapshot(recording, samples);
+            const std::int32_t written =
+                WriteRecordingCsv(name, *copy, samples, [&progress](std::int32_t done) {
+                    progress(done);
+                    return true;
+                });
+            progress(written);
+        }
     } catch (const files::FileError &e) {
         dialogs.error(ExportFailure(name, e));
         return false;
@@ -128,11 +204,12 @@ bool ExportCsv(const RecordControlType &recording, std::int32_t samples,
 }
 
 bool ExportShownRecording(TForm1 &form) {
-    if (form.PageControl1.activePage() == TForm1::kOpenPage)
-        return ExportCsv(form.state.OpenControl, OpenedSamples(form.state.OpenControl),
-                         form.dialogs());
-    return ExportCsv(form.state.RecordControl, LiveSamples(form.state.RecordControl),
-                     form.dialogs());
+    const bool opened = form.PageControl1.activePage() == TForm1::kOpenPage;
+    const RecordControlType &shown = opened ? form.state.OpenControl : form.state.RecordControl;
+    const std::int32_t samples = opened ? OpenedSamples(shown) : LiveSamples(shown);
+    WindowProgress window(form, samples);
+    return ExportCsv(shown, samples, form.dialogs(),
+                     [&window](std::int32_t written) { window.Step(written); });
 }
 
 } // namespace recorder

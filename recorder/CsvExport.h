@@ -37,11 +37,12 @@ char *WriteDateTimeText(double value, char *out);
 //   Index,Time,CH1:<name 1>,CH2:<name 2>, ... CH12:<name 12>,
 //   then for s = 0 .. samples - 1:  s,<date-time>,<value 1>,<value 2>, ... <value 12>,
 // the names as the recording holds them, each value the float widened to double as
-// printf("%.15g") writes it ("." in every locale). Creates or truncates `path`. Throws
-// files::FileError naming the file when it cannot be created or written; the file is
-// closed and whatever was written stays. `progress`, when given, is told the samples
-// written every kProgressSamples samples; when it answers false the export stops there,
-// keeping the lines written. Returns the samples written.
+// printf("%.15g") writes it ("." in every locale), NaN (a channel not refreshed) as "nan"
+// whatever its sign bit. Creates or truncates `path`. Throws files::FileError naming the
+// file when it cannot be created or written; the file is closed and whatever was written
+// stays. `progress`, when given, is told the samples written every kProgressSamples
+// samples; when it answers false the export stops there, keeping the lines written.
+// Returns the samples written.
 inline constexpr std::int32_t kProgressSamples = 10000;
 using CsvProgress = std::function<bool(std::int32_t written)>;
 std::int32_t WriteRecordingCsv(const std::string &path, const RecordControlType &recording,
@@ -55,9 +56,20 @@ std::string ExportFailure(const std::string &path, const files::FileError &error
 // appended unless the name ends in one of its seven spellings, the overwrite question,
 // the file, then "   Export completed.   ". A file that cannot be written ends the export
 // with an error naming it, and the incomplete file is removed. True when written.
-bool ExportCsv(const RecordControlType &recording, std::int32_t samples, toolkit::Dialogs &dialogs);
+// `progress`, when given, is told the samples written every kProgressSamples samples and
+// once more with all of them before the closing message; it may run the window's events
+// but cannot stop the export. The samples are then copied before the first line, so that
+// nothing done meanwhile (New restarts the recording, Open reads another file into it)
+// reaches the file.
+using ExportProgress = std::function<void(std::int32_t written)>;
+bool ExportCsv(const RecordControlType &recording, std::int32_t samples, toolkit::Dialogs &dialogs,
+               const ExportProgress &progress = {});
 
 // The recording shown: OpenControl on the Open Record page, RecordControl on the others.
+// While the file is written the status bar's progress bar shows how far it got and the
+// window's events run through the form's event loop (the window stays live and sampling
+// goes on); "Export Excel" is disabled meanwhile. The bar and the menu item are restored
+// afterwards.
 bool ExportShownRecording(TForm1 &form);
 
 } // namespace recorder

@@ -1,6 +1,7 @@
 #include "recorder/Language.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "recorder/CommForm.h"
 #include "recorder/MainForm.h"
@@ -31,9 +32,16 @@ void TLanguage::ChooseLanguage(int setting) {
 }
 
 void TLanguage::LoadLanguage() {
-    const int setting = ini_.ReadInteger("Language", "Language", 2);
+    // A setting that is no number loads English, and is reported once the texts are in.
+    std::optional<settings::EConvertError> bad;
+    int setting = 2;
+    try {
+        setting = ini_.ReadInteger("Language", "Language", 2);
+    } catch (const settings::EConvertError &e) {
+        bad = e;
+    }
     const int index = settings::LanguageFileIndex(setting, systemLanguage_());
-    form_.Window.setCaption(ini_.ReadString("title", "title", "2"));
+    form_.Window.setCaption(ini_.ReadString("title", "title", kProductCaption));
     languageFile_ =
         (std::filesystem::path(languageDir_) / settings::LanguageFileName(index)).string();
     const settings::IniFile texts(languageFile_);
@@ -87,6 +95,8 @@ void TLanguage::LoadLanguage() {
     comm_.BaudGroup.setCaption(read("Form", "BaudRate"));
     comm_.RadioGroup1.setCaption(read("Form", "PortNumber"));
     comm_.Button1.setCaption(read("Form", "Search_again"));
+    if (bad)
+        throw *bad;
 }
 
 } // namespace recorder

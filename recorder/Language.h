@@ -13,11 +13,15 @@ class TForm1;
 class TRecSetForm;
 class TCommForm;
 
+// The main window's caption when SysSet.ini has no [title] title= key.
+inline constexpr char kProductCaption[] = "TQX4870 PLUS ModBus Applications";
+
 // The recorder's texts from the shared language files (Language_CN.ini, Language_TW.ini,
-// Language_EN.ini): dString and hString, the main window's caption from SysSet.ini, and
-// the captions of the menus, page tabs, page group boxes and labels, the settings window
-// and the port window. Section and key names match without regard to case; a missing
-// file reads as an empty one, a missing key as "2" (the four menu titles: "File").
+// Language_EN.ini): dString and hString, the main window's caption from SysSet.ini
+// (kProductCaption when the key is missing), and the captions of the menus, page tabs,
+// page group boxes and labels, the settings window and the port window. Section and key
+// names match without regard to case; a missing file reads as an empty one, a missing
+// key as "2" (the four menu titles: "File").
 class TLanguage {
 public:
     // systemLanguage: the system's language identifier, which the "Auto" setting follows.
@@ -25,6 +29,8 @@ public:
               settings::IniFile &ini, std::string languageDir,
               std::function<int()> systemLanguage = {});
 
+    // Loads every text. A language setting that is no whole number loads English and
+    // then raises settings::EConvertError, so that the caller reports it.
     void LoadLanguage();
     // Options > Language: writes the setting (0 simplified Chinese, 1 traditional
     // Chinese, 2 English, 3 as the system) to Language/Language and loads again.

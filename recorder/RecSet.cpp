@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "recorder/Steps.h"
 #include "settings/IniFile.h"
@@ -177,9 +178,16 @@ void TRecSetForm::Button2Click()
 
 void TRecSetForm::UpdataComData()
 {
+    // A slave address that is no whole number keeps the channel's previous address; the
+    // other rows are applied all the same, then the first conversion error is raised.
+    std::optional<settings::EConvertError> bad;
     for (int k = 0; k < kChannels; ++k) {
-        // A text that is no whole number raises the conversion error here.
-        comData_.SlaveAddress[k] = static_cast<std::uint8_t>(settings::StrToInt(SlaveEdit[k].text()));
+        try {
+            comData_.SlaveAddress[k] = static_cast<std::uint8_t>(settings::StrToInt(SlaveEdit[k].text()));
+        } catch (const settings::EConvertError& e) {
+            if (!bad)
+                bad = e;
+        }
         // No parameter chosen counts as the first one.
         comData_.RegisterOffset[k] = static_cast<std::uint16_t>(2 * std::max(ParamBox[k].itemIndex(), 0));
         comData_.Switch[k] = SwitchBox[k].checked();
@@ -199,6 +207,8 @@ void TRecSetForm::UpdataComData()
     }
     comData_.ChannelCount = count;
     t_.ProgressBar1.setMax(count - 1);
+    if (bad)
+        throw *bad;
 }
 
 void TRecSetForm::RowChanged(int k)

@@ -57,7 +57,9 @@ public:
     void FormCreate();
     void Button1Click();
     void Button2Click();
-    // Copies the rows into comData and shows or hides the channels' panels.
+    // Copies the rows into comData and shows or hides the channels' panels. A slave
+    // address that is no whole number raises settings::EConvertError after the other
+    // rows are applied (that channel keeps its previous address).
     void UpdataComData();
     // Row auto-fill after the slave or parameter of row k changed.
     void RowChanged(int k);

@@ -60,14 +60,22 @@ bool RecorderApp::Start(bool searchPorts)
             form.dialogs().error(e.what());
         }
     }
+    // A bad value in the settings is reported, and the start goes on: the settings
+    // window has applied everything else, and the texts, the caption and the language
+    // load whatever it found.
+    bool applied = true;
     try {
         recSetForm.FormCreate();
+    } catch (const settings::EConvertError& e) {
+        form.dialogs().error(e.what());
+        applied = false;
+    }
+    try {
         language.LoadLanguage();
     } catch (const settings::EConvertError& e) {
         form.dialogs().error(e.what());
-        return false;
     }
-    return true;
+    return applied;
 }
 
 ChannelTexts RecorderApp::CurrentTexts() const

@@ -38,9 +38,11 @@ public:
     TRecSetForm recSetForm;
     TLanguage language;
 
-    // Start-up: the recordings' buffers, the port search (searchPorts), the
-    // channel settings and the texts of the language file. A port that cannot be opened is reported and the start goes on;
-    // false when the channel settings could not be applied (the reason is reported).
+    // Start-up: the recordings' buffers, the port search (searchPorts), the channel
+    // settings and the texts of the language file. A port that cannot be opened, or a
+    // setting that is no number (a slave address, the language), is reported and the
+    // start goes on: the texts and the caption load all the same. False when a channel
+    // setting could not be applied (the others are).
     bool Start(bool searchPorts = true);
     // The settings window's texts and sample step, for New.
     ChannelTexts CurrentTexts() const;

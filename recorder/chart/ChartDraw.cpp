@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "recorder/ValueText.h"
@@ -18,13 +19,11 @@ int Round(double v)
     return static_cast<int>(std::nearbyint(v));
 }
 
-// A scaled value as pixels: values that are no number draw at 0, values beyond any
-// screen are held far outside it (still above or below it).
+// A scaled value as pixels (a number, never NaN): values beyond any screen are held far
+// outside it (still above or below it).
 int ScaledPixels(double v)
 {
     constexpr double kFar = 1.0e6;
-    if (std::isnan(v))
-        return 0;
     return Round(std::clamp(v, -kFar, kFar));
 }
 
@@ -51,7 +50,25 @@ int DrawChannelTrace(canvas::Canvas& surface, int W, int H, canvas::Color color,
     surface.setPenColor(color);
     surface.setPenWidth(2);
     surface.setPenStyle(canvas::PenStyle::Solid);
-    surface.Trace(0, y, n);
+    const int* end = y + n;
+    const int* first = std::find_if(y, end, [](int row) { return row != kNoPoint; });
+    if (first == y && std::find(y, end, kNoPoint) == end) {
+        surface.Trace(0, y, n); // no gap: the whole trace at once
+    } else {
+        // Each run of points with rows is a trace of its own; a run of one point has gaps
+        // on both sides (or at the chart's end) and gets a mark in its own column only.
+        for (const int* run = first; run != end;) {
+            const int* runEnd = std::find(run, end, kNoPoint);
+            const int x = static_cast<int>(run - y);
+            if (runEnd - run > 1) {
+                surface.Trace(x, run, static_cast<int>(runEnd - run));
+            } else {
+                surface.setBrushColor(color);
+                surface.FillRect({x, *run, x + 1, *run + 2});
+            }
+            run = std::find_if(runEnd, end, [](int row) { return row != kNoPoint; });
+        }
+    }
     if (above || below) {
         surface.setPenWidth(1);
         surface.setBrushColor(color);
@@ -60,7 +77,7 @@ int DrawChannelTrace(canvas::Canvas& surface, int W, int H, canvas::Color color,
         surface.Polygon({{W - m, 5}, {W - m + 10, 5}, {W - m + 5, 0}});
     if (below)
         surface.Polygon({{W - m, H - 6}, {W - m + 10, H - 6}, {W - m + 5, H - 1}});
-    return y[0] - 7;
+    return first == end ? kNoPoint : *first - 7;
 }
 
 void DrawStatisticsTable(canvas::Canvas& scale, int W2, int H2, const ChartStatistics& s,
@@ -84,9 +101,9 @@ void DrawStatisticsTable(canvas::Canvas& scale, int W2, int H2, const ChartStati
         scale.setFontStyle(canvas::FontStyle::Plain);
         scale.setBrushColor(0xFFFFFF);
         scale.setFontColor(0x000000);
-        DrawValueText(scale, xValue, top(row), 1000, 1000, 5, units[c], s.average[c]);
-        DrawValueText(scale, xValue, top(row + 1), 1000, 1000, 5, units[c], s.maximum[c]);
-        DrawValueText(scale, xMin, top(row + 1), 1000, 1000, 5, units[c], s.minimum[c]);
+        DrawValueText(scale, xValue, top(row), 5, units[c], s.average[c]);
+        DrawValueText(scale, xValue, top(row + 1), 5, units[c], s.maximum[c]);
+        DrawValueText(scale, xMin, top(row + 1), 5, units[c], s.minimum[c]);
     }
 }
 
@@ -97,8 +114,9 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType& state, const Rec
     canvas::Canvas& main = surfaces.main;
     const int W = surfaces.W, H = surfaces.H;
     ChartDrawResult result;
-    for (auto& v : result.statistics.minimum)
-        v = 9999999999.0;
+    // No figures until points are counted.
+    for (auto* figures : {&result.statistics.average, &result.statistics.maximum, &result.statistics.minimum})
+        figures->fill(std::numeric_limits<double>::quiet_NaN());
 
     // Background and grid.
     // Only the part the paint box shows is filled: the rest is never copied.
@@ -138,9 +156,16 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType& state, const Rec
             const float* values = recording.Values[c].data();
             int* y = ys.data() + static_cast<std::size_t>(c) * n;
             double sum = 0, maximum = 0, minimum = 9999999999.0;
+            int counted = 0;
             bool above = false, below = false;
             for (int g = 0; g < n; ++g) {
                 const double raw = values[last - (offset + step * g)];
+                if (std::isnan(raw)) {
+                    // Not refreshed: a gap in the trace, left out of the figures.
+                    y[g] = kNoPoint;
+                    continue;
+                }
+                ++counted;
                 sum += raw;
                 maximum = std::max(maximum, raw);
                 minimum = std::min(minimum, raw);
@@ -161,12 +186,13 @@ ChartDrawResult DrawChart(ChartKind kind, const ChartStateType& state, const Rec
                 above = above || row < 0;
                 below = below || row > H;
             }
-            if (n > 0) {
-                result.statistics.average[c] = sum / n;
+            result.statistics.counted[c] = counted;
+            if (counted > 0) {
+                result.statistics.average[c] = sum / counted;
                 result.statistics.maximum[c] = maximum;
                 result.statistics.minimum[c] = minimum;
             }
-            if (n > 0 && state.ChannelShown[c]) {
+            if (counted > 0 && state.ChannelShown[c]) {
                 main.setPenStyle(canvas::PenStyle::Solid);
                 result.penTop[c] =
                     DrawChannelTrace(main, W, H, kChannelColors[c], kMarkPositions[c], above, below, y, n);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,20 @@ enum class ChartKind { Record, Open };
 // file (its LastIndex + 1); never more than the arrays hold, 0 when inactive.
 int ChartSamples(ChartKind kind, const RecordControlType& recording);
 
-// Per-channel figures over the points shown: the maximum starts from 0 and the minimum
-// from 9999999999, so they stay there when no point is shown (the average is then 0).
+// Per-channel figures over the points shown that hold a number: samples that are no
+// number (NaN: the channel was not refreshed) are left out. The maximum starts from 0 and
+// the minimum from 9999999999; `counted` says how many points the figures cover. A
+// channel with none has no figures: all three are NaN, which the table shows as
+// kNoValueText.
 struct ChartStatistics {
     std::array<double, kChannels> average{};
     std::array<double, kChannels> maximum{};
     std::array<double, kChannels> minimum{};
+    std::array<int, kChannels> counted{};
 };
+
+// A row of DrawChannelTrace's points that has no value: the trace leaves a gap there.
+inline constexpr int kNoPoint = std::numeric_limits<int>::min();
 
 // What one draw showed.
 struct ChartDrawResult {
@@ -49,8 +57,12 @@ struct ChartSurfaces {
 };
 
 // Draws one trace of n points (x 0 .. n - 1) in `color`, width 2, with an arrowhead at
-// W - m along the top edge when `above` and along the bottom when `below`. Returns the
-// top of the 14-pixel pen image centred on the first point.
+// W - m along the top edge when `above` and along the bottom when `below`. A point whose
+// row is kNoPoint breaks the trace: no line runs to or from it and nothing is drawn in
+// its column; a point with gaps on both sides is drawn as a mark one pixel wide and two
+// high, the height of the trace's line. Without gaps the whole trace is one Trace.
+// Returns the top of the 14-pixel pen image centred on the first point that has a row
+// (the newest value drawn), or kNoPoint when no point has one.
 int DrawChannelTrace(canvas::Canvas& surface, int W, int H, canvas::Color color, int m, bool above, bool below,
                      const int* y, int n);
 

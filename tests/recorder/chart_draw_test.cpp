@@ -1,11 +1,16 @@
 // The charts' drawing: samples shown, status panels, range modes, arrowheads, the scale
-// and the statistics table, on a recording canvas.
+// and the statistics table, on a recording canvas; gaps for NaN samples also on the
+// screen's surface.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "canvas/RecordingCanvas.h"
+#include "canvas/qt/QPainterCanvas.h"
 #include "recorder/ValueText.h"
 #include "recorder/chart/ChartDraw.h"
 #include "toolkit/Controls.h"
@@ -236,14 +241,144 @@ TEST(ChartDraw, HiddenChannelsAndGridPhase)
     EXPECT_EQ(firstVertical(), 0);
 }
 
-TEST(ChartDraw, ValuesThatAreNoNumberStayDrawable)
+TEST(ChartDraw, ValuesBeyondTheScreenStayDrawable)
 {
     Chart t(10);
     auto& r = t.fill(ChartKind::Open, 3);
-    r.Values[0][2] = std::nanf("");
     r.Values[1][2] = 3e38f;
     const auto drawn = t.draw(ChartKind::Open);
-    EXPECT_EQ(drawn.penTop[0], 516 - 7);
     EXPECT_TRUE(drawn.traced[1]);
     EXPECT_LT(t.traceLines(recorder::kChannelColors[1])[0]->points[0].Y, -100000);
+}
+
+namespace {
+
+// Twelve samples shown one per column, x = 11 - sample. ChA holds NaN (a channel no
+// longer refreshed) at both ends and in the middle, with one lone value between gaps:
+//   x      0   1   2   3   4   5   6   7   8   9  10  11
+//   ChA   NaN NaN 20  30  40  NaN NaN 50  NaN 60  70  NaN
+// ChB is NaN throughout, ChC has no NaN.
+constexpr int kShown = 12;
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kChA[kShown] = {kNan, kNan, 20, 30, 40, kNan, kNan, 50, kNan, 60, 70, kNan};
+constexpr int kGapColumns[] = {0, 1, 5, 6, 8, 11};
+
+int RowOf(float value)
+{
+    return 516 - static_cast<int>(2 * value); // ScaleFactor 2, k = 1, range mode 0
+}
+
+void FillWithGaps(recorder::RecordControlType& r)
+{
+    for (int x = 0; x < kShown; ++x) {
+        r.Values[0][kShown - 1 - x] = kChA[x];
+        r.Values[1][kShown - 1 - x] = kNan;
+    }
+}
+
+} // namespace
+
+// No line runs to or from a NaN sample and nothing is drawn in its column; the runs
+// between gaps are drawn as before, a lone value as a short mark in its own column.
+TEST(ChartDraw, SamplesThatAreNoNumberLeaveGapsInTheTrace)
+{
+    Chart t(20);
+    FillWithGaps(t.fill(ChartKind::Open, kShown));
+    t.W2 = 250;
+    const auto drawn = t.draw(ChartKind::Open);
+    ASSERT_EQ(drawn.points, kShown);
+
+    std::vector<std::pair<canvas::Point, canvas::Point>> segments;
+    for (const DrawOp* op : t.traceLines(recorder::kChannelColors[0]))
+        segments.push_back({op->points[0], op->points[1]});
+    const std::vector<std::pair<canvas::Point, canvas::Point>> expected = {
+        {{2, RowOf(20)}, {3, RowOf(30)}},
+        {{3, RowOf(30)}, {4, RowOf(40)}},
+        {{9, RowOf(60)}, {10, RowOf(70)}},
+    };
+    EXPECT_EQ(segments, expected);
+    std::vector<canvas::Rect> marks;
+    for (const DrawOp* op : t.main.ofKind(DrawOp::Kind::FillRect))
+        if (op->brush.color == recorder::kChannelColors[0])
+            marks.push_back(op->rect);
+    EXPECT_EQ(marks, (std::vector<canvas::Rect>{{7, RowOf(50), 8, RowOf(50) + 2}}));
+    // The pen stands beside the newest value drawn.
+    EXPECT_TRUE(drawn.traced[0]);
+    EXPECT_EQ(drawn.penTop[0], RowOf(20) - 7);
+
+    // A channel with no value at all draws nothing; one without NaN its whole trace.
+    EXPECT_FALSE(drawn.traced[1]);
+    EXPECT_TRUE(t.traceLines(recorder::kChannelColors[1]).empty());
+    EXPECT_EQ(t.traceLines(recorder::kChannelColors[2]).size(), static_cast<std::size_t>(kShown - 1));
+
+    // The statistics skip the NaN samples; a channel without values has no figures.
+    const auto& s = drawn.statistics;
+    EXPECT_EQ(s.counted[0], 6);
+    EXPECT_DOUBLE_EQ(s.average[0], (20 + 30 + 40 + 50 + 60 + 70) / 6.0);
+    EXPECT_EQ(s.maximum[0], 70);
+    EXPECT_EQ(s.minimum[0], 20);
+    EXPECT_EQ(s.counted[1], 0);
+    EXPECT_TRUE(std::isnan(s.average[1]) && std::isnan(s.maximum[1]) && std::isnan(s.minimum[1]));
+    const double r24 = kH / 24.5;
+    auto top = [&](int row) { return static_cast<int>(std::nearbyint(r24 * row)) + 10; };
+    EXPECT_EQ(t.scale.textsAt(125, top(0)).at(0)->text, "45.0V");  // ChA AVG
+    EXPECT_EQ(t.scale.textsAt(125, top(1)).at(0)->text, "70.0V");  // ChA Max
+    EXPECT_EQ(t.scale.textsAt(205, top(1)).at(0)->text, "20.0V");  // ChA Min
+    EXPECT_EQ(t.scale.textsAt(125, top(2)).at(0)->text, recorder::kNoValueText); // ChB AVG
+    EXPECT_EQ(t.scale.textsAt(125, top(3)).at(0)->text, recorder::kNoValueText); // ChB Max
+    EXPECT_EQ(t.scale.textsAt(205, top(3)).at(0)->text, recorder::kNoValueText); // ChB Min
+
+    // Nothing shown at all (an offset past the oldest sample): no figures either.
+    t.chart.ScrollOffset = kShown;
+    const auto none = t.draw(ChartKind::Open);
+    EXPECT_TRUE(std::isnan(none.statistics.maximum[2]));
+    EXPECT_EQ(t.scale.textsAt(205, top(5)).at(0)->text, recorder::kNoValueText);
+}
+
+// On the screen's surface: no channel ink in a NaN sample's column, and every column away
+// from the gaps exactly as the same trace without NaN draws it.
+TEST(ChartDraw, GapsOnTheScreenSurfaceLeaveTheOtherColumnsAlone)
+{
+    const int W = 40, H = 200;
+    int rows[kShown], full[kShown];
+    for (int x = 0; x < kShown; ++x) {
+        full[x] = RowOf(std::isnan(kChA[x]) ? 10.0f * x : kChA[x]) / 4;
+        rows[x] = std::isnan(kChA[x]) ? recorder::kNoPoint : full[x];
+    }
+    const canvas::Color color = recorder::kChannelColors[0];
+    canvas::QPainterCanvas gapped(W, H), whole(W, H), traced(W, H);
+    for (canvas::QPainterCanvas* c : {&gapped, &whole, &traced}) {
+        c->setBrushColor(recorder::kChartBackground);
+        c->FillRect({0, 0, W, H});
+    }
+    EXPECT_EQ(recorder::DrawChannelTrace(gapped, W, H, color, 144, false, false, rows, kShown), full[2] - 7);
+    recorder::DrawChannelTrace(whole, W, H, color, 144, false, false, full, kShown);
+    // Without NaN the trace is the plain two-pixel trace, pixel for pixel.
+    traced.setPenColor(color);
+    traced.setPenWidth(2);
+    traced.Trace(0, full, kShown);
+    EXPECT_TRUE(whole.image() == traced.image());
+
+    const QImage& a = gapped.image();
+    const QImage& b = whole.image();
+    const QRgb ink = QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF).rgb();
+    auto nearGap = [](int x) {
+        for (int g : kGapColumns)
+            if (std::abs(x - g) <= 1)
+                return true;
+        return false;
+    };
+    for (int x = 0; x < W; ++x) {
+        const bool gap = std::find(std::begin(kGapColumns), std::end(kGapColumns), x) != std::end(kGapColumns);
+        for (int y = 0; y < H; ++y) {
+            if (gap) {
+                ASSERT_NE(a.pixel(x, y), ink) << "ink in the gap column " << x << " at row " << y;
+            } else if (!nearGap(x)) {
+                ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << x << ", " << y;
+            }
+        }
+    }
+    // The lone value's mark is in its own column.
+    EXPECT_EQ(a.pixel(7, full[7]), ink);
+    EXPECT_EQ(a.pixel(7, full[7] + 1), ink);
 }

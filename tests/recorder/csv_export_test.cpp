@@ -1,11 +1,14 @@
-// The recorder's CSV export: the lines of a live and an opened recording, the menu's
-// dialog and questions, write failures, and the export command's bytes.
+// The recorder's CSV export: the lines of a live and an opened recording, NaN samples,
+// the menu's dialog, questions and progress, write failures, and the export command's
+// bytes.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "RecorderFixture.h"
@@ -151,6 +154,39 @@ TEST(RecorderCsv, ValueAndTimeForms) {
     }
 }
 
+// A channel no longer refreshed records NaN: the record file keeps the float as it is,
+// bit for bit, and the export writes "nan" (also for a NaN with its sign bit set, which
+// "%.15g" would write "-nan"), at the ends of the recording and in the middle.
+TEST(RecorderCsv, NanSamplesKeptInTheFileAndWrittenAsNan) {
+    TempDir dir;
+    Live live(6);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int s : {0, 1, 3, 5})
+        live.r().Values[0][s] = nan;
+    live.r().Values[11][2] = -nan;
+    for (int s = 0; s < 6; ++s)
+        live.r().Values[5][s] = nan; // a channel never refreshed
+    SaveAndOpen(live, dir / "gaps.kqb");
+    const auto &opened = live.state.OpenControl;
+    ASSERT_EQ(opened.LastIndex, 5);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(std::memcmp(opened.Values[k].data(), live.r().Values[k].data(), 6 * sizeof(float)), 0)
+            << "channel " << k;
+
+    recorder::WriteRecordingCsv(dir / "gaps.csv", opened, recorder::OpenedSamples(opened));
+    const auto lines = CrLfLines(ReadText(dir / "gaps.csv"));
+    const std::vector<std::string> expected = {
+        "0,2026-03-04 05:06:00,nan,1,2,3,4,nan,6,7,8,9,10,11,",
+        "1,2026-03-04 05:06:01,nan,1.125,2.125,3.125,4.125,nan,6.125,7.125,8.125,9.125,10.125,11.125,",
+        "2,2026-03-04 05:06:02,0.25,1.25,2.25,3.25,4.25,nan,6.25,7.25,8.25,9.25,10.25,nan,",
+        "3,2026-03-04 05:06:03,nan,1.375,2.375,3.375,4.375,nan,6.375,7.375,8.375,9.375,10.375,11.375,",
+        "4,2026-03-04 05:06:04,0.5,1.5,2.5,3.5,4.5,nan,6.5,7.5,8.5,9.5,10.5,11.5,",
+        "5,2026-03-04 05:06:05,nan,1.625,2.625,3.625,4.625,nan,6.625,7.625,8.625,9.625,10.625,11.625,",
+    };
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
+}
+
 // The menu's dialog: name, extension rule, overwrite question and the closing message.
 TEST(RecorderCsv, DialogNameAndOverwriteQuestion) {
     TempDir dir;
@@ -272,6 +308,86 @@ TEST(RecorderCsv, MenuExportsTheShownRecordingAndTheCommandWritesTheSameBytes) {
     fresh.dialogs.saveNames.push_back(fresh.dir / "none.csv");
     fresh.form().MainMenu1.ExportExcel.click();
     EXPECT_EQ(CrLfLines(ReadText(fresh.dir / "none.csv")).size(), 1u);
+}
+
+namespace {
+
+// A virtual loop that tells each pump of the window's events.
+struct PumpedLoop : toolkit::VirtualEventLoop {
+    std::function<void()> OnPump;
+    void processEvents() override {
+        if (OnPump)
+            OnPump();
+        toolkit::VirtualEventLoop::processEvents();
+    }
+};
+
+} // namespace
+
+// The menu's export of a long recording lets the window's events run between steps and
+// shows its progress on the status bar's progress bar; "Export Excel" is disabled
+// meanwhile, and what the window does to the recording then (New restarts it) does not
+// reach the file. The bar and the menu item are given back afterwards.
+TEST(RecorderCsv, MenuExportShowsProgressAndKeepsTheWindowLive) {
+    TempDir dir;
+    WriteText(dir / "SysSet.ini", Settings("AB"));
+    PumpedLoop loop;
+    ScriptedDialogs dialogs;
+    recorder::RecorderApp app(recorder::RecorderEnvironment{
+        loop, dialogs, {}, dir / "SysSet.ini", "", dir.path.string(), 30000, ShippedLanguageDir(),
+        [] { return 1033; }});
+    app.Start(false);
+    dialogs.messages.clear(); // the catalogues this folder lacks
+    auto &r = app.state.RecordControl;
+    const int samples = 25000;
+    for (int s = 0; s < samples; ++s) {
+        for (int k = 0; k < 12; ++k)
+            r.Values[k][s] = static_cast<float>(k + s / 8.0);
+        r.Times[s] = toolkit::EncodeDateTime(2026, 3, 4, 5, 6, s);
+    }
+    r.Active = -1;
+    r.Count = r.LastIndex = samples;
+    auto &bar = app.form.ProgressBar1;
+    bar.setMax(1);
+    bar.setPosition(1); // where the acquisition's poll cycle left it
+    app.form.PageControl1.setActivePage(recorder::TForm1::kRecordPage);
+
+    struct Seen {
+        int position, max;
+        bool exportEnabled;
+    };
+    std::vector<Seen> pumps;
+    loop.OnPump = [&] {
+        pumps.push_back({bar.position(), bar.max(), app.form.MainMenu1.ExportExcel.enabled()});
+        // New and a restarted recording overwrite the first samples.
+        r.Count = 1;
+        r.Values[0][0] = -1;
+    };
+    dialogs.saveNames.push_back(dir / "long.csv");
+    app.form.MainMenu1.ExportExcel.click();
+    loop.OnPump = nullptr;
+
+    ASSERT_EQ(pumps.size(), 3u);
+    EXPECT_EQ(pumps[0].position, 10000);
+    EXPECT_EQ(pumps[1].position, 20000);
+    EXPECT_EQ(pumps[2].position, samples) << "full while the closing message shows";
+    for (const Seen &p : pumps) {
+        EXPECT_EQ(p.max, samples);
+        EXPECT_FALSE(p.exportEnabled);
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, recorder::kExportCompleted);
+    const auto lines = CrLfLines(ReadText(dir / "long.csv"));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(samples) + 1);
+    EXPECT_EQ(lines[1], "0,2026-03-04 05:06:00,0,1,2,3,4,5,6,7,8,9,10,11,");
+    EXPECT_EQ(bar.max(), 1);
+    EXPECT_EQ(bar.position(), 1);
+    EXPECT_TRUE(app.form.MainMenu1.ExportExcel.enabled());
+
+    // A cancelled dialog takes nothing over.
+    app.form.MainMenu1.ExportExcel.click();
+    EXPECT_EQ(bar.max(), 1);
+    EXPECT_EQ(pumps.size(), 3u);
 }
 
 TEST(RecorderCsv, ExportCommandArgumentsAndExitStatus) {

@@ -86,7 +86,8 @@ TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase) {
     EXPECT_EQ(f.form().PageControl1.tabs()[0], "   2   ");
     EXPECT_EQ(f.state().dString[0], "2  ");
     EXPECT_EQ(f.state().hString[9], "2  ");
-    EXPECT_EQ(f.form().Window.caption(), "2"); // no [title] in SysSet.ini
+    // No [title] in SysSet.ini: the product's caption, not the "2" of a missing text.
+    EXPECT_EQ(f.form().Window.caption(), recorder::kProductCaption);
 
     fs::create_directories(f.dir / "lang");
     WriteText(f.dir / "lang/Language_EN.ini",
@@ -97,6 +98,50 @@ TEST(RecorderLanguage, MissingFileAndKeysAndSectionCase) {
     EXPECT_EQ(f.form().MainMenu1.File.caption(), "Datei");
     EXPECT_EQ(f.form().MainMenu1.Run.caption(), "File");
     EXPECT_EQ(f.state().dString[3], "drei  ");
+}
+
+namespace {
+// The settings with ChC's slave address (3 in Settings()) replaced.
+std::string WithSlaveC(std::string settings, const std::string &address) {
+    const std::size_t at = settings.find("[SlaveAddress]");
+    const std::size_t key = settings.find("ChC=3\n", at);
+    return settings.replace(key, 5, "ChC=" + address);
+}
+} // namespace
+
+// A setting that is no number is reported at start-up and the start goes on: the
+// language chosen, its texts and the caption all load, and the settings window applies
+// every other channel row.
+TEST(RecorderLanguage, StartLoadsTheTextsDespiteABadSetting) {
+    const struct {
+        const char *name;
+        std::string settings;
+        const char *reported;
+        const char *fileMenu;
+        bool applied; // what Start answers
+    } cases[] = {
+        {"slave address", WithSlaveC(Settings("ACD"), "x7") + "[Language]\nLanguage=0\n",
+         "'x7' is not a valid integer value", "文件", false},
+        {"language", Settings("ACD") + "[Language]\nLanguage=zh\n", "'zh' is not a valid integer value",
+         "File", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderFixture f(c.settings + "[title]\ntitle=My recorder\n");
+        ASSERT_EQ(f.dialogs.messages.size(), 1u);
+        EXPECT_EQ(f.dialogs.messages[0].kind, toolkit::ScriptedDialogs::Message::Error);
+        EXPECT_EQ(f.dialogs.messages[0].text, c.reported);
+        EXPECT_EQ(f.form().MainMenu1.File.caption(), c.fileMenu);
+        EXPECT_NE(f.form().MainMenu1.New.caption(), "2");
+        EXPECT_NE(f.state().dString[21], "2  ");
+        EXPECT_EQ(f.form().Window.caption(), "My recorder");
+        // The rows after the bad one are applied too.
+        EXPECT_EQ(f.state().comData.ChannelCount, 3);
+        EXPECT_EQ(f.state().comData.LastChannel, 3);
+        EXPECT_EQ(f.state().comData.SlaveAddress[3], 4);
+        EXPECT_TRUE(f.form().PanelValues[3].visible());
+        EXPECT_EQ(f.app->Start(false), c.applied);
+    }
 }
 
 // Options > Language writes the choice to SysSet.ini and loads at once.

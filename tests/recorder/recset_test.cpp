@@ -81,9 +81,13 @@ TEST(RecSet, OkWritesEverythingAndExitKeepsTheTyping)
     EXPECT_EQ(ini.ReadString("Mode", "Mode", ""), "1");
     EXPECT_EQ(ini.ReadString("SaveStep", "Time", ""), "0");
 
-    // A slave address that is no number raises the conversion error on OK.
+    // A slave address that is no number raises the conversion error on OK, once the
+    // other rows are applied; that channel keeps its address.
     w.SlaveEdit[1].userSetText("x");
+    w.SlaveEdit[2].userSetText("9");
     EXPECT_THROW(w.Button1.click(), settings::EConvertError);
+    EXPECT_EQ(f.state().comData.SlaveAddress[1], 2);
+    EXPECT_EQ(f.state().comData.SlaveAddress[2], 9);
 }
 
 TEST(RecSet, MissingCataloguesAreReportedAndTheSettingsStillLoad)
