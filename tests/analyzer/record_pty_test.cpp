@@ -204,7 +204,14 @@ TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile) {
                      path.string()},
                     sim.dir / "pa.out", sim.dir / "pa.err");
     ASSERT_TRUE(program.started);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Stopped once the first packet has come: its progress line (one a packet, as
+    // standard error is no terminal) says so. The other fifteen take seconds at 230400 baud.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadText(sim.dir / "pa.err").find("received 512 of") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadText(sim.dir / "pa.err").find("received 512 of"), std::string::npos)
+        << ReadText(sim.dir / "pa.err");
     program.signal(SIGINT);
     EXPECT_EQ(program.wait(std::chrono::seconds(10)), 0) << ReadText(sim.dir / "pa.err");
     EXPECT_NE(ReadText(sim.dir / "pa.err").find("stopped: "), std::string::npos);
