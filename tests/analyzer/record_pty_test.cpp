@@ -1,5 +1,6 @@
 // power-analyzer record against the real instrument-sim over a pseudo-terminal: the
-// saved samples against what the simulator says it sent, a damaged packet, and Ctrl-C.
+// saved samples against what the simulator says it sent, a damaged packet, silence, and
+// Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -193,6 +194,22 @@ TEST(RecordOverPty, DamagedPacketEndsWithTheReasonAndKeepsTheSamplesBefore) {
     EXPECT_TRUE(SamplesEqualSent(file->RecordData, sim.packets(), 1024));
     // The instrument was told to stop.
     EXPECT_NE(ReadText(sim.log).find("recording stopped"), std::string::npos);
+}
+
+TEST(RecordOverPty, TenSecondsOfSilenceEndWithExitStatusOne) {
+    // After the recording's first frame the simulator keeps a silence of ten minutes.
+    Simulator sim({"--baud", "230400", "--fast-recording", "--packet-gap", "600000"});
+    ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
+    const auto started = std::chrono::steady_clock::now();
+    Process program({(BinDir() / "power-analyzer").string(), "record", "--port", sim.link.string(),
+                     "--baud", "230400", "--points", "16", "--seconds", "10", "--out",
+                     (sim.dir / "quiet.kqr3").string()},
+                    sim.dir / "pa.out", sim.dir / "pa.err");
+    ASSERT_TRUE(program.started);
+    EXPECT_EQ(program.wait(std::chrono::seconds(120)), 1) << ReadText(sim.dir / "pa.err");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    const std::string errors = ReadText(sim.dir / "pa.err");
+    EXPECT_NE(errors.find(" from " + sim.link.string() + " for 10 s"), std::string::npos) << errors;
 }
 
 TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile) {
