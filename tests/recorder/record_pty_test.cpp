@@ -232,13 +232,20 @@ TEST(RecordOverPty, SigtermKeepsEverySampleTaken)
 
 TEST(RecordOverPty, ReadsASlaveServedByPymodbus)
 {
-    if (std::system("/usr/bin/python3 -c 'import pymodbus.framer.rtu_framer' 2>/dev/null") != 0)
+    // Skipped only without the package (scripts/install-deps.sh installs it); an installed
+    // pymodbus whose API moved makes the peer end with its version, and the test fail.
+    if (std::system("/usr/bin/python3 -c 'import pymodbus' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-pymodbus is not installed";
     TempDir dir;
     WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {3, 7}}, 1));
     const std::string peer = (fs::path(RECORDER_TEST_SOURCE_DIR) / "modbus_peer.py").string();
     Process slave({"/usr/bin/python3", peer, dir / "tty", "1=100:230.5", "3=114:1234.25"}, dir / "peer.err");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); }, 10000)) << ReadAll(dir / "peer.err");
+    const auto peerEnded = [&slave] {
+        int status = 0;
+        return slave.done = slave.done || waitpid(slave.pid, &status, WNOHANG) == slave.pid;
+    };
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty") || peerEnded(); }, 10000));
+    ASSERT_TRUE(fs::exists(dir / "tty")) << ReadAll(dir / "peer.err");
     Process rec(RecordArgs(dir, dir / "tty", {"--samples", "4"}), dir / "rec.err");
     ASSERT_EQ(rec.wait(), 0) << ReadAll(dir / "rec.err") << ReadAll(dir / "peer.err");
     Opened file(dir / "out.kqb");
