@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "protocol/SamplingData.h"
@@ -99,10 +100,14 @@ public:
     }
     std::string Out() const { return Read(out); }
     std::string Err() const { return Read(err); }
-    // The measurements printed so far, one line each.
+    // The measurements printed so far: the lines "N  U1 ..." (not the statistics).
     long Printed() const {
-        const std::string text = Out();
-        return std::count(text.begin(), text.end(), '\n');
+        std::istringstream lines(Out());
+        long count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                     line.find("  U1 ") != std::string::npos;
+        return count;
     }
     bool started = false;
 
@@ -182,8 +187,10 @@ TEST(MeasureCommand, SecondsStopsOnTime) {
 // On the instrument's USB port (a port map entry with the instrument's product code) the
 // device that goes away and comes back is opened again, and measuring goes on.
 TEST(MeasureCommand, ReopensTheInstrumentsUsbPortWhenTheDeviceComesBack) {
+    // Away for a second after eight, and again eight seconds after each return: time
+    // enough, even on a busy machine, to notice the return, open the port and measure.
     test_support::SimulatorProcess sim(
-        {"--steady", "--baud", "230400", "--unplug-after", "3", "--unplug-for", "1"});
+        {"--steady", "--baud", "230400", "--unplug-after", "8", "--unplug-for", "1"});
     ASSERT_TRUE(sim.started);
     Measuring m(sim.dir,
                 {"--port", "7", "--baud", "230400", "--seconds", "3600", "--out",
@@ -196,6 +203,6 @@ TEST(MeasureCommand, ReopensTheInstrumentsUsbPortWhenTheDeviceComesBack) {
     ASSERT_TRUE(WaitFor([&] { return m.Printed() > before; }, 60))
         << "no measurement after the device came back\n" << m.Err() << sim.Log();
     m.interrupt();
-    ASSERT_EQ(m.wait(60), 0) << m.Err();
+    ASSERT_EQ(m.wait(60), 0) << m.Err() << sim.Log();
     EXPECT_GE(StatisticOf("\n" + m.Out(), "Reconnects"), 1) << m.Out();
 }
