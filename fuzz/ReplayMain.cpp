@@ -1,6 +1,7 @@
 // Replays saved fuzz inputs through a target without libFuzzer: every file under the
 // folders (or the files) given is passed to LLVMFuzzerTestOneInput once. A crash or a
-// sanitizer report fails the run, as it failed the fuzzer.
+// sanitizer report fails the run, as it failed the fuzzer; so does a folder or file that
+// does not exist, and a run that finds no input at all: either would pass checking nothing.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -30,8 +31,14 @@ int main(int argc, char **argv) {
                     inputs.push_back(e.path());
         } else if (fs::is_regular_file(p, ec)) {
             inputs.push_back(p);
+        } else {
+            std::fprintf(stderr, "%s: no such folder or file\n", p.c_str());
+            return 1;
         }
-        // A folder with no inputs yet is no failure: the target has had no finding.
+    }
+    if (inputs.empty()) {
+        std::fprintf(stderr, "no input to replay in the folders given: nothing was checked\n");
+        return 1;
     }
     std::sort(inputs.begin(), inputs.end());
     for (const auto &p : inputs) {

@@ -14,6 +14,7 @@ packages=(
   mbpoll                                   # a third-party Modbus master for the simulator's tests
   python3-pymodbus                         # a third-party Modbus slave for the recorder's tests
   poppler-utils                            # looking at printed PDFs
+  locales                                  # de_DE built by localedef: the decimal-comma tests
   dpkg-dev file                            # the Debian package: dpkg-shlibdeps finds its dependencies
 )
 

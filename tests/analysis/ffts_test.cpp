@@ -76,8 +76,11 @@ double ErrorInUlps(const std::vector<TComplex>& x, const std::vector<TComplex>& 
 // constant or ordering.
 double Tolerance(int n)
 {
-    const std::vector<int> f = Factorize(n);
-    return 8.0 + std::sqrt(static_cast<double>(*std::max_element(f.begin(), f.end())));
+    int largestPrime = 1;
+    for (int m = n, d = 2; m > 1; ++d)
+        for (; m % d == 0; m /= d)
+            largestPrime = d;
+    return 8.0 + std::sqrt(static_cast<double>(largestPrime));
 }
 
 std::vector<int> LengthsToCheck()

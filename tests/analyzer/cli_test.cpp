@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "files/CsvExport.h"
 #include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
+#include "settings/IniFile.h"
 #include "tests/ProgramDir.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +46,53 @@ Result RunProgram(const std::string& args)
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// Standard output of a shell command.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
+    return text;
+}
+
+// Pixels of exactly the colour (r, g, b) in the pages of a PDF drawn at 100 dpi.
+long PixelsOfColour(const fs::path& pdf, int r, int g, int b)
+{
+    const fs::path prefix = pdf.parent_path() / "page";
+    if (std::system(("pdftoppm -r 100 '" + pdf.string() + "' '" + prefix.string() + "'").c_str()) != 0)
+        return -1;
+    long count = 0;
+    for (const auto& e : fs::directory_iterator(pdf.parent_path())) {
+        if (e.path().extension() != ".ppm")
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maxValue = 0;
+        in >> magic >> width >> height >> maxValue;
+        in.get();
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+        in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+            count += pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b;
+        fs::remove(e.path());
+    }
+    return count;
 }
 
 } // namespace
@@ -126,5 +175,73 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
     EXPECT_EQ(std::count(recordText.begin(), recordText.end(), '\n'), 4097);
     EXPECT_NE(recordText.find("\r\n8,-100,,0,,0,,0,,0,,0,\r\n"), std::string::npos);
     EXPECT_GT(fs::file_size(dir / "r.png"), 1000u);
+    fs::remove_all(dir);
+}
+
+// The report's footer and view colours come from the saved settings, the date is today's,
+// and each option replaces its part. The program runs as a copy in a folder of its own, so
+// that the settings beside it are the test's (and neither the user's nor the build's).
+TEST(ReportCommand, SavedSettingsTodayAndTheOptionsReachThePdf)
+{
+    if (std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null && "
+                    "command -v pdftoppm >/dev/null") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const fs::path dir = fs::temp_directory_path() / ("report-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path exe = dir / "power-analyzer";
+    fs::copy_file(test_support::BinDir() / "power-analyzer", exe);
+    fs::copy_file(test_support::BinDir() / "SysSet.ini", dir / "SysSet.ini");
+    {
+        settings::IniFile ini((dir / "SysSet.ini").string());
+        ini.WriteString("Print", "Project", "Saved project 变电站");
+        ini.WriteString("Print", "Organization", "Saved organization");
+        ini.WriteString("Print", "Operator", "Saved operator");
+        // 0x00BBGGRR: red 0x56, green 0x34, blue 0x12, a colour no report draws by itself.
+        ini.WriteInteger("WaveColor", "CH1_Voltage", 0x123456);
+    }
+    const fs::path file = dir / "m.kqm3";
+    {
+        auto m = std::make_unique<protocol::SamplingDataType>();
+        m->N = 256;
+        m->U1Gene = 1.0f;
+        for (int i = 0; i < 512; ++i)
+            m->u1_Sampling[i] = static_cast<std::int16_t>(i % 64 < 32 ? 1000 : -1000);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(m.get()), sizeof *m);
+    }
+    const auto run = [&](const std::string& args) {
+        const std::string command =
+            "QT_QPA_PLATFORM=offscreen '" + exe.string() + "' report '" + file.string() + "' " + args + " 2>&1";
+        std::string out = Output(command + "; echo \"exit $?\"");
+        return out;
+    };
+
+    const fs::path saved = dir / "saved" / "r.pdf";
+    fs::create_directories(saved.parent_path());
+    const std::string before = Today();
+    EXPECT_NE(run("--out '" + saved.string() + "'").find("exit 0"), std::string::npos);
+    const std::string after = Today();
+    std::string text = Output("pdftotext -f 1 -l 1 '" + saved.string() + "' -");
+    EXPECT_NE(text.find("Project Name: Saved project 变电站"), std::string::npos) << text;
+    EXPECT_NE(text.find("Test Organization: Saved organization"), std::string::npos) << text;
+    EXPECT_NE(text.find("Operator: Saved operator"), std::string::npos) << text;
+    EXPECT_TRUE(text.find("Test Date: " + before) != std::string::npos ||
+                text.find("Test Date: " + after) != std::string::npos)
+        << text;
+    EXPECT_NE(Output("pdfinfo '" + saved.string() + "'").find("595 x 842 pts (A4)"), std::string::npos);
+    EXPECT_GT(PixelsOfColour(saved, 0x56, 0x34, 0x12), 0) << "the saved CH1 voltage colour";
+
+    const fs::path given = dir / "given" / "r.pdf";
+    fs::create_directories(given.parent_path());
+    EXPECT_NE(run("--out '" + given.string() +
+                  "' --project 'Given project' --organization 'Given organization' --operator 'Given operator' "
+                  "--date 2001-02-03 --landscape --page-size Letter")
+                  .find("exit 0"),
+              std::string::npos);
+    text = Output("pdftotext -f 1 -l 1 '" + given.string() + "' -");
+    for (const char* expected : {"Project Name: Given project", "Test Organization: Given organization",
+                                 "Operator: Given operator", "Test Date: 2001-02-03"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("Saved"), std::string::npos) << text;
+    EXPECT_NE(Output("pdfinfo '" + given.string() + "'").find("792 x 612 pts (letter)"), std::string::npos);
     fs::remove_all(dir);
 }

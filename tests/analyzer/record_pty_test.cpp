@@ -1,5 +1,6 @@
 // power-analyzer record against the real instrument-sim over a pseudo-terminal: the
-// saved samples against what the simulator says it sent, a damaged packet, and Ctrl-C.
+// saved samples against what the simulator says it sent, a damaged packet, silence, and
+// Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -195,6 +196,22 @@ TEST(RecordOverPty, DamagedPacketEndsWithTheReasonAndKeepsTheSamplesBefore) {
     EXPECT_NE(ReadText(sim.log).find("recording stopped"), std::string::npos);
 }
 
+TEST(RecordOverPty, TenSecondsOfSilenceEndWithExitStatusOne) {
+    // After the recording's first frame the simulator keeps a silence of ten minutes.
+    Simulator sim({"--baud", "230400", "--fast-recording", "--packet-gap", "600000"});
+    ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
+    const auto started = std::chrono::steady_clock::now();
+    Process program({(BinDir() / "power-analyzer").string(), "record", "--port", sim.link.string(),
+                     "--baud", "230400", "--points", "16", "--seconds", "10", "--out",
+                     (sim.dir / "quiet.kqr3").string()},
+                    sim.dir / "pa.out", sim.dir / "pa.err");
+    ASSERT_TRUE(program.started);
+    EXPECT_EQ(program.wait(std::chrono::seconds(120)), 1) << ReadText(sim.dir / "pa.err");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    const std::string errors = ReadText(sim.dir / "pa.err");
+    EXPECT_NE(errors.find(" from " + sim.link.string() + " for 10 s"), std::string::npos) << errors;
+}
+
 TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile) {
     Simulator sim({"--baud", "230400", "--fast-recording"});
     ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
@@ -204,7 +221,14 @@ TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile) {
                      path.string()},
                     sim.dir / "pa.out", sim.dir / "pa.err");
     ASSERT_TRUE(program.started);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Stopped once the first packet has come: its progress line (one a packet, as
+    // standard error is no terminal) says so. The other fifteen take seconds at 230400 baud.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadText(sim.dir / "pa.err").find("received 512 of") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadText(sim.dir / "pa.err").find("received 512 of"), std::string::npos)
+        << ReadText(sim.dir / "pa.err");
     program.signal(SIGINT);
     EXPECT_EQ(program.wait(std::chrono::seconds(10)), 0) << ReadText(sim.dir / "pa.err");
     EXPECT_NE(ReadText(sim.dir / "pa.err").find("stopped: "), std::string::npos);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <array>
 #include <random>
@@ -373,6 +376,37 @@ TEST_F(QtCanvas, OpaqueRotatedTextTurnsItsBox)
     EXPECT_EQ(InkIn(canvas, White).bounds, (Rect{20, 80 - cell.cx, 20 + cell.cy, 80}));
 }
 
+namespace {
+
+// The characters of `text` that the fonts Qt picks for `font` (with fontconfig's fallbacks)
+// cannot draw: those drawn as the font's "missing glyph" box, which has ink of its own.
+std::string MissingGlyphs(const QFont& font, const std::string& text)
+{
+    const QString q = QString::fromStdString(text);
+    QTextLayout layout(q, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::string missing;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        for (const quint32 glyph : run.glyphIndexes())
+            if (glyph == 0)
+                missing += " glyph 0 in " + raw.familyName().toStdString();
+    }
+    for (const QChar c : q)
+        if (!c.isSpace() && !c.isSurrogate()) {
+            bool drawn = false;
+            for (const QGlyphRun& run : layout.glyphRuns())
+                drawn = drawn || run.rawFont().supportsCharacter(c);
+            if (!drawn)
+                missing += " U+" + QString::number(c.unicode(), 16).toStdString();
+        }
+    return missing;
+}
+
+} // namespace
+
 TEST_F(QtCanvas, ChineseAndSymbolTextsRender)
 {
     QPainterCanvas canvas(300, 40);
@@ -385,6 +419,12 @@ TEST_F(QtCanvas, ChineseAndSymbolTextsRender)
         canvas.TextOut(5, 5, text);
         EXPECT_GT(canvas.TextWidth(text), 0);
         EXPECT_GT(InkIn(canvas, White).count, 10) << text;
+        // Ink alone would also come from empty boxes: the font must have the glyphs.
+        QFont font;
+        if (!canvas.font().name.empty())
+            font.setFamily(QString::fromStdString(canvas.font().name));
+        font.setPixelSize(16);
+        EXPECT_EQ(MissingGlyphs(font, text), "") << text;
     }
 }
 

@@ -11,8 +11,9 @@ namespace test_support {
 // Switches the whole process to a locale whose decimal separator is a comma, as a German
 // desktop session does, and back to "C" when it goes. When the system has no such locale
 // installed, one is compiled from the system's locale sources into a temporary folder
-// (localedef, a few seconds) and found through LOCPATH. active() is false when neither
-// works; tests then skip.
+// (localedef from Debian's locales package, a few seconds) and found through LOCPATH.
+// active() is false when neither works, and error() says why; a test must then fail, as
+// its check would otherwise run in the "C" locale and prove nothing.
 class CommaLocale {
 public:
     CommaLocale() {
@@ -23,10 +24,14 @@ public:
         std::filesystem::create_directories(dir_);
         const std::string command =
             "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0)
+        if (std::system(command.c_str()) != 0) {
+            error_ = "no locale with a decimal comma: `localedef -i de_DE -f UTF-8` failed "
+                     "(are Debian's locales installed? scripts/install-deps.sh installs them)";
             return;
+        }
         ::setenv("LOCPATH", dir_.c_str(), 1);
-        Try();
+        if (!Try())
+            error_ = "the de_DE.UTF-8 locale built by localedef does not write 1.5 as \"1,5\"";
     }
     ~CommaLocale() {
         std::setlocale(LC_ALL, "C");
@@ -40,6 +45,7 @@ public:
     CommaLocale& operator=(const CommaLocale&) = delete;
 
     bool active() const { return active_; }
+    const std::string& error() const { return error_; }
 
 private:
     bool Try() {
@@ -57,6 +63,7 @@ private:
 
     std::filesystem::path dir_;
     bool active_ = false;
+    std::string error_;
 };
 
 } // namespace test_support

@@ -270,8 +270,7 @@ TEST(MeasurementCsv, ParameterLabelsAndUnits) {
 // would split it into two fields and shift every column after it.
 TEST(MeasurementCsv, CommaLocaleSplitsNoNumber) {
     test_support::CommaLocale locale;
-    if (!locale.active())
-        GTEST_SKIP() << "no locale with a decimal comma available";
+    ASSERT_TRUE(locale.active()) << locale.error();
     TempDir dir;
     const auto m = Measurement(512);
     files::WriteMeasurementCsv(dir.path / "m.csv", *m);

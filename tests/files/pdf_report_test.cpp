@@ -1,5 +1,5 @@
-// The reports through Qt into real PDF files, read back with poppler's pdfinfo and
-// pdftotext (skipped when they are not installed).
+// The reports through Qt into real PDF files, read back with poppler's pdfinfo, pdftotext
+// and pdffonts (skipped when they are not installed).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/Reports.h"
 #include "files/qt/PdfFileJob.h"
@@ -33,7 +35,8 @@ std::string Output(const std::string& command) {
 
 bool HavePoppler() {
     return std::system(
-               "command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0;
+               "command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1 && "
+               "command -v pdffonts >/dev/null 2>&1") == 0;
 }
 
 // Runs of blanks as one space: pdftotext lays out the gaps of a line its own way.
@@ -57,6 +60,26 @@ int PageCount(const fs::path& pdf) {
 std::string PageText(const fs::path& pdf, int page) {
     const std::string p = std::to_string(page);
     return Squeezed(Output("pdftotext -layout -f " + p + " -l " + p + " '" + pdf.string() + "' -"));
+}
+
+// Text extraction reads the characters back even where the font drew an empty box for
+// want of a glyph: the Chinese texts must also come with a font that has them, WenQuanYi
+// Micro Hei (installed by scripts/install-deps.sh), embedded in the file.
+void ExpectEmbeddedChineseFont(const fs::path& pdf) {
+    const std::string fonts = Output("pdffonts '" + pdf.string() + "'");
+    std::istringstream lines(fonts);
+    bool embedded = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("WenQuanYi") == std::string::npos)
+            continue;
+        // name, type (may be two words), encoding, then emb sub uni: "yes" first.
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        embedded = embedded || (w.size() >= 6 && w[w.size() - 5] == "yes");
+    }
+    EXPECT_TRUE(embedded) << fonts;
 }
 
 class PdfReport : public testing::Test {
@@ -107,6 +130,7 @@ TEST_F(PdfReport, AnalysisReportHasFivePagesWithHeadsAndFooters) {
     }
     EXPECT_NE(Output("pdfinfo '" + pdf.string() + "'").find("Power Analysis Report"),
               std::string::npos);
+    ExpectEmbeddedChineseFont(pdf);
 }
 
 TEST_F(PdfReport, RecordReportOnALetterLandscapePage) {
@@ -129,6 +153,7 @@ TEST_F(PdfReport, RecordReportOnALetterLandscapePage) {
     EXPECT_NE(text.find("Project Name: 变电站改造 项目"), std::string::npos) << text;
     EXPECT_NE(Output("pdfinfo '" + pdf.string() + "'").find("792 x 612 pts (letter)"),
               std::string::npos);
+    ExpectEmbeddedChineseFont(pdf);
 }
 
 TEST_F(PdfReport, AFileThatCannotBeCreatedIsAnError) {

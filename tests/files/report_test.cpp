@@ -32,23 +32,36 @@ bool HasRule(const RecordingPrintJob& job, std::size_t page, const PageGeometry&
     return false;
 }
 
-// The head of page p: the report's name at (L, T), the caption n font heights left of
-// R, both in the sizes of the page's orientation and in the report's face.
+// Where a page's head goes on an A4 page at 300 dpi (2480 x 3508 dots): the report's name
+// at the top left corner of the margins (a 18th of the width, a 26th of the height); the
+// caption n font heights left of the right margin, at 5% of the height between the top and
+// bottom margins; the rule under them at 2.7% of that height below the top margin. The
+// caption's font height is its size x 300 / 72: 33 dots at 8 points, 50 at 12.
+struct HeadPlaces {
+    canvas::Point title, caption14, caption16;
+    int rule;
+};
+// Portrait: margins 137, 134, 2343, 3374; 3240 dots between top and bottom.
+constexpr HeadPlaces kPortraitHead{{137, 134}, {2343 - 14 * 33, 162}, {2343 - 16 * 33, 162}, 134 + 87};
+// Landscape: margins 194, 95, 3314, 2385; 2290 dots between top and bottom.
+constexpr HeadPlaces kLandscapeHead{{194, 95}, {3314 - 14 * 50, 114}, {3314 - 16 * 50, 114}, 95 + 61};
+
+// The head of page p: the report's name and the caption where `at` says, both in the
+// sizes of the page's orientation and in the report's face.
 void ExpectHead(const RecordingPrintJob& job, std::size_t p, const PageGeometry& g,
-                const std::string& title, const std::string& caption, int ems, int titleSize,
-                int captionSize) {
+                const std::string& title, const std::string& caption, int ems,
+                const HeadPlaces& at, int titleSize, int captionSize) {
     SCOPED_TRACE(caption);
     const DrawOp* head = job.pages.at(p)->findText(title);
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(head->textPos(), (canvas::Point{g.L, g.T}));
+    EXPECT_EQ(head->textPos(), at.title);
     EXPECT_EQ(head->font.size, titleSize);
     EXPECT_EQ(head->font.name, "Verdana");
     const DrawOp* c = job.pages.at(p)->findText(caption);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->font.size, captionSize);
-    EXPECT_EQ(c->textPos(), (canvas::Point{g.R - ems * std::abs(c->fontHeight),
-                                            static_cast<int>((g.B - g.T) * 0.05)}));
-    EXPECT_TRUE(HasRule(job, p, g, g.T + static_cast<int>((g.B - g.T) * 0.027)));
+    EXPECT_EQ(c->textPos(), ems == 14 ? at.caption14 : at.caption16);
+    EXPECT_TRUE(HasRule(job, p, g, at.rule));
 }
 
 } // namespace
@@ -71,8 +84,9 @@ TEST(Reports, AnalysisReportPages) {
     const struct {
         canvas::Orientation orientation;
         int PW, PH, titleSize, captionSize;
-    } orientations[] = {{canvas::Orientation::Portrait, kA4Short, kA4Long, 16, 8},
-                        {canvas::Orientation::Landscape, kA4Long, kA4Short, 12, 12}};
+        HeadPlaces head;
+    } orientations[] = {{canvas::Orientation::Portrait, kA4Short, kA4Long, 16, 8, kPortraitHead},
+                        {canvas::Orientation::Landscape, kA4Long, kA4Short, 12, 12, kLandscapeHead}};
     for (const auto& o : orientations) {
         SCOPED_TRACE(o.PW);
         RecordingPrintJob job(kA4Short, kA4Long);
@@ -95,7 +109,7 @@ TEST(Reports, AnalysisReportPages) {
             {"(Phase angle diagram) Page 5/5", 16, {0.30, 0.90}, 0.91, 0.922},
         };
         for (std::size_t p = 0; p < 5; ++p) {
-            ExpectHead(job, p, g, "Power Analysis Report", pages[p].caption, pages[p].ems,
+            ExpectHead(job, p, g, "Power Analysis Report", pages[p].caption, pages[p].ems, o.head,
                        o.titleSize, o.captionSize);
             for (double f : pages[p].rules)
                 EXPECT_TRUE(HasRule(job, p, g, g.Y(f))) << "page " << p + 1 << " rule " << f;
@@ -168,7 +182,8 @@ TEST(Reports, RecordReportPrintsTheShownTracesAtTheScreensZoom) {
     EXPECT_EQ(job.Title(), "Power Record Report");
     EXPECT_EQ(job.events, (std::vector<std::string>{"BeginDoc", "EndDoc"}));
     const PageGeometry g = files::PageGeometryFor(kA4Long, kA4Short);
-    ExpectHead(job, 0, g, "Power Record Report", "(Record)       Page 1/1", 14, 12, 12);
+    ExpectHead(job, 0, g, "Power Record Report", "(Record)       Page 1/1", 14, kLandscapeHead, 12,
+               12);
     EXPECT_TRUE(HasRule(job, 0, g, g.Y(0.91)));
     EXPECT_NE(job.pages.at(0)->findText("Project Name: "), nullptr);
 

@@ -1,6 +1,7 @@
 // `cmake --install` into a scratch prefix: the programs, their data, the menu entries
 // with icons for the programs they start, the port rule and the manual are there, and
-// the installed analyzer takes its texts and settings from the installed share folder.
+// the installed analyzer takes its texts and settings from the installed share folder, and
+// the installed recorder its catalogues, texts and pen images from its own.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -142,4 +143,29 @@ TEST(PortRule, GivesBothProductsToDialoutWithStableNames)
     }
     EXPECT_EQ(dialout, 2);
     EXPECT_EQ(links, 4);
+}
+
+TEST_F(InstalledPrefix, RecorderFindsItsDataThere)
+{
+    const fs::path share = prefix_ / "share/modbus-recorder";
+    for (const char* file : {"Parameter.txt", "Unit.txt", "Language/Language_CN.ini", "Language/Language_TW.ini",
+                             "Language/Language_EN.ini"})
+        EXPECT_TRUE(fs::is_regular_file(share / file)) << file;
+    // The twelve channels' pen images, each a picture of its own.
+    int pens = 0;
+    if (fs::is_directory(share / "PenData"))
+        for (const auto& pen : fs::directory_iterator(share / "PenData"))
+            pens += pen.path().extension() == ".dat" && fs::file_size(pen.path()) > 0;
+    EXPECT_EQ(pens, 12);
+
+    // The installed program names the folder it reads them from (the pen images are read
+    // from PenData/ in the catalogues' folder).
+    const fs::path home = prefix_ / "home";
+    fs::create_directories(home);
+    const Result r = Shell("env HOME=" + Quoted(home) + " XDG_CONFIG_HOME= QT_QPA_PLATFORM=offscreen " +
+                           Quoted(prefix_ / "bin/modbus-recorder") + " --help");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Catalogues (Parameter.txt, Unit.txt): " + share.string() + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Language files: " + (share / "Language").string()), std::string::npos) << r.out;
 }

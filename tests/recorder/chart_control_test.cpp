@@ -240,12 +240,14 @@ TEST(ChartControl, ScaleButtonsNeverLeaveTheTable)
     for (ChartKind kind : {ChartKind::Open, ChartKind::Record}) {
         ChartFixture t(kind, 10);
         auto& strip = t.chart.Strips[4];
+        // Enlarging ends at 10000x on the Record page, at 500x on the Open Record page.
         const int top = kind == ChartKind::Open ? 16 : 20;
+        const float topFactor = kind == ChartKind::Open ? 500.0f : 10000.0f;
         auto& s = t.chart.State;
         for (int i = 0; i < 30; ++i)
             strip.ScaleUp.click();
         EXPECT_EQ(+s.ScaleIndex[4], top);
-        EXPECT_EQ(s.ScaleFactor[4], recorder::ScaleTable[top]);
+        EXPECT_EQ(s.ScaleFactor[4], topFactor);
         EXPECT_FALSE(strip.ScaleUp.enabled());
         // Hiding and showing again does not bring back a button at its end.
         strip.ShowHide.click();

@@ -131,6 +131,7 @@ TEST(RecorderCsv, ValueAndTimeForms) {
         live.r().Values[k][0] = values[k];
     live.r().Times[0] = toolkit::EncodeDateTime(2026, 12, 31, 23, 59, 59.9996);
     test_support::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << comma.error();
     recorder::WriteRecordingCsv(dir / "v.csv", live.r(), 1);
     const auto lines = CrLfLines(ReadText(dir / "v.csv"));
     ASSERT_EQ(lines.size(), 2u);

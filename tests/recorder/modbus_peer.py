@@ -13,9 +13,16 @@ import struct
 import sys
 import tty
 
-from pymodbus.datastore import ModbusServerContext, ModbusSequentialDataBlock, ModbusSlaveContext
-from pymodbus.factory import ServerDecoder
-from pymodbus.framer.rtu_framer import ModbusRtuFramer
+import pymodbus
+
+# The API of pymodbus 3.0 (Debian 12's python3-pymodbus). Where a later release moved it,
+# say so and end: the test then fails naming the version rather than skipping.
+try:
+    from pymodbus.datastore import ModbusServerContext, ModbusSequentialDataBlock, ModbusSlaveContext
+    from pymodbus.factory import ServerDecoder
+    from pymodbus.framer.rtu_framer import ModbusRtuFramer
+except ImportError as error:
+    sys.exit("pymodbus %s: the 3.0 API this peer uses has moved (%s)" % (pymodbus.__version__, error))
 
 
 def main():

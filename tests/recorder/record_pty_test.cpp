@@ -232,15 +232,47 @@ TEST(RecordOverPty, SigtermKeepsEverySampleTaken)
     EXPECT_NE(file.r().Times[taken - 1], 0.0);
 }
 
+TEST(RecordOverPty, SecondsEndsTheRecordingOnTime)
+{
+    TempDir dir;
+    WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {2, 7}}, 1));
+    Process sim({(BinDir() / "instrument-sim").string(), "--bus", "--link", dir / "tty"}, dir / "sim.err");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); }));
+    const auto started = std::chrono::steady_clock::now();
+    Process rec(RecordArgs(dir, dir / "tty", {"--seconds", "2"}), dir / "rec.err");
+    // Without the limit it would record on to the 900000 samples' capacity.
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return rec.done = waitpid(rec.pid, &status, WNOHANG) == rec.pid; }, 120000))
+        << ReadAll(dir / "rec.err");
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir / "rec.err");
+    const std::string err = ReadAll(dir / "rec.err");
+    EXPECT_EQ(err.find("interrupted"), std::string::npos) << err;
+    // Not before the two seconds, and the samples taken span no more than them and the
+    // quarter second of one sample step.
+    EXPECT_GE(ran, 2.0);
+    Opened file(dir / "out.kqb");
+    ASSERT_GE(file.r().LastIndex, 0) << err;
+    const double span = (file.r().Times[file.r().LastIndex] - file.r().Times[0]) * 86400.0;
+    EXPECT_LE(span, 2.25) << file.r().LastIndex + 1 << " samples";
+}
+
 TEST(RecordOverPty, ReadsASlaveServedByPymodbus)
 {
-    if (std::system("/usr/bin/python3 -c 'import pymodbus.framer.rtu_framer' 2>/dev/null") != 0)
+    // Skipped only without the package (scripts/install-deps.sh installs it); an installed
+    // pymodbus whose API moved makes the peer end with its version, and the test fail.
+    if (std::system("/usr/bin/python3 -c 'import pymodbus' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-pymodbus is not installed";
     TempDir dir;
     WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {3, 7}}, 1));
     const std::string peer = (fs::path(RECORDER_TEST_SOURCE_DIR) / "modbus_peer.py").string();
     Process slave({"/usr/bin/python3", peer, dir / "tty", "1=100:230.5", "3=114:1234.25"}, dir / "peer.err");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty"); }, 10000)) << ReadAll(dir / "peer.err");
+    const auto peerEnded = [&slave] {
+        int status = 0;
+        return slave.done = slave.done || waitpid(slave.pid, &status, WNOHANG) == slave.pid;
+    };
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir / "tty") || peerEnded(); }, 10000));
+    ASSERT_TRUE(fs::exists(dir / "tty")) << ReadAll(dir / "peer.err");
     Process rec(RecordArgs(dir, dir / "tty", {"--samples", "4"}), dir / "rec.err");
     ASSERT_EQ(rec.wait(), 0) << ReadAll(dir / "rec.err") << ReadAll(dir / "peer.err");
     Opened file(dir / "out.kqb");

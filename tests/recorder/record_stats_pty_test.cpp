@@ -3,7 +3,9 @@
 // the plain channel reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "tests/ProgramRun.h"
 
@@ -25,41 +27,49 @@ TEST(RecordStatistics, CountsEqualWhatTheSimulatorDidToItsReplies) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string out = "\n" + run.out;
     const std::string log = sim.Log();
-    auto counts = CountSimLog(log);
+    const auto counts = CountSimLog(log);
     ASSERT_GT(counts.dropped + counts.corrupted + counts.truncated + counts.padded, 4u) << log;
 
-    // The recording stops with its last request on the line: that one's reply (the log's
-    // last) may not have been read.
+    // What the statistics must say, from the simulator's log alone: the outcome of every
+    // reply it sent. The recording stops with its last request on the line, so the reply
+    // the log names last may not have been read: then the figures lack that one reply.
+    struct Figures {
+        long long accepted, timeouts, crc, tooShort, tooLong;
+        bool operator==(const Figures &) const = default;
+    };
+    const Figures all{static_cast<long long>(counts.unharmed), static_cast<long long>(counts.dropped),
+                      static_cast<long long>(counts.corrupted), static_cast<long long>(counts.truncated),
+                      static_cast<long long>(counts.padded)};
+    std::vector<Figures> expected{all};
     const auto lastTx = log.rfind("] tx ");
     ASSERT_NE(lastTx, std::string::npos);
     const std::string last = log.substr(lastTx, log.find('\n', lastTx) - lastTx);
-    const long long accepted = StatisticOf(out, "Replies accepted");
-    const long long timeouts = StatisticOf(out, "Time-outs");
-    const bool lastRead = accepted + StatisticOf(out, "CRC failures") +
-                              StatisticOf(out, "Replies too short") +
-                              StatisticOf(out, "Replies too long") + timeouts ==
-                          static_cast<long long>(counts.requests);
-    if (!lastRead) {
+    if (counts.unharmed + counts.dropped + counts.corrupted + counts.truncated + counts.padded ==
+        counts.requests) {
+        Figures unread = all;
         if (last.find("dropped (fault") != std::string::npos)
-            --counts.dropped;
+            --unread.timeouts;
         else if (last.find("bit flipped") != std::string::npos)
-            --counts.corrupted;
+            --unread.crc;
         else if (last.find("cut to half") != std::string::npos)
-            --counts.truncated;
+            --unread.tooShort;
         else if (last.find("two bytes added") != std::string::npos)
-            --counts.padded;
+            --unread.tooLong;
         else
-            --counts.unharmed;
+            --unread.accepted;
+        expected.push_back(unread);
     }
+    const Figures shown{StatisticOf(out, "Replies accepted"), StatisticOf(out, "Time-outs"),
+                        StatisticOf(out, "CRC failures"), StatisticOf(out, "Replies too short"),
+                        StatisticOf(out, "Replies too long")};
+    const auto match = std::find(expected.begin(), expected.end(), shown);
+    EXPECT_TRUE(match != expected.end()) << "accepted " << shown.accepted << ", time-outs " << shown.timeouts << ", CRC "
+                       << shown.crc << ", too short " << shown.tooShort << ", too long " << shown.tooLong
+                       << "\n" << log;
     EXPECT_EQ(StatisticOf(out, "Requests sent"), static_cast<long long>(counts.requests));
-    EXPECT_EQ(accepted, static_cast<long long>(counts.unharmed));
-    EXPECT_EQ(timeouts, static_cast<long long>(counts.dropped));
-    EXPECT_EQ(StatisticOf(out, "CRC failures"), static_cast<long long>(counts.corrupted));
-    EXPECT_EQ(StatisticOf(out, "Replies too short"), static_cast<long long>(counts.truncated));
-    EXPECT_EQ(StatisticOf(out, "Replies too long"), static_cast<long long>(counts.padded));
-    EXPECT_EQ(StatisticOf(out, "Resends"),
-              static_cast<long long>(counts.dropped + counts.corrupted + counts.truncated +
-                                     counts.padded));
+    // Every failed reply that was read is asked for once more.
+    const Figures &e = match != expected.end() ? *match : all;
+    EXPECT_EQ(StatisticOf(out, "Resends"), e.timeouts + e.crc + e.tooShort + e.tooLong);
     EXPECT_EQ(StatisticOf(out, "Malformed replies"), 0);
     EXPECT_EQ(StatisticOf(out, "Modbus exceptions"), 0);
 

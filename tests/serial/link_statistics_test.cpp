@@ -93,7 +93,9 @@ TEST(LinkStatisticsForm, FollowsTheFiguresOnlyWhileShownAndResetZeroesThem) {
     EXPECT_EQ(form.Lines[0].caption(), "Requests sent: 1") << "refreshed when shown";
     s.RequestSent(10);
     s.ReplyAccepted(30);
-    loop.advance(serial::LinkStatisticsForm::kRefreshMs - 1);
+    // The window follows the figures every half second.
+    constexpr int kHalfSecond = 500;
+    loop.advance(kHalfSecond - 1);
     EXPECT_EQ(form.Lines[0].caption(), "Requests sent: 1");
     loop.advance(1);
     EXPECT_EQ(form.Lines[0].caption(), "Requests sent: 2");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "settings/LanguageChoice.h"
 #include "settings/Locations.h"
 #include "tests/settings/TempFiles.h"
@@ -92,4 +96,36 @@ TEST(LanguageChoice, TheAutomaticRuleFollowsTheSystemsLanguage)
     for (const Choice& c : choices)
         EXPECT_EQ(settings::LanguageFileName(settings::LanguageFileIndex(c.setting, c.system)), c.file)
             << c.setting << " on " << c.system;
+}
+
+// Automatic takes the system's language from LC_ALL, else LC_MESSAGES, else LANG; a
+// variable set but empty does not count.
+TEST(LanguageChoice, TheSystemsLanguageComesFromLcAllThenLcMessagesThenLang)
+{
+    const char* const names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::optional<std::string> kept[3];
+    for (int i = 0; i < 3; ++i)
+        if (const char* v = std::getenv(names[i]))
+            kept[i] = v;
+    struct Case {
+        const char* values[3]; // LC_ALL, LC_MESSAGES, LANG; nullptr: not set
+        int id;
+    } cases[] = {
+        {{"zh_TW.UTF-8", "zh_CN.UTF-8", "en_US.UTF-8"}, 1028},
+        {{"C", "zh_CN.UTF-8", "zh_CN.UTF-8"}, 1033},
+        {{nullptr, "zh_CN.UTF-8", "zh_TW.UTF-8"}, 2052},
+        {{"", "zh_HK.UTF-8", "zh_CN.UTF-8"}, 3076},
+        {{nullptr, nullptr, "zh_TW.Big5"}, 1028},
+        {{nullptr, "", "zh_CN.UTF-8"}, 2052},
+        {{nullptr, nullptr, nullptr}, 1033},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            c.values[i] ? setenv(names[i], c.values[i], 1) : unsetenv(names[i]);
+        EXPECT_EQ(settings::SystemLanguageId(), c.id)
+            << (c.values[0] ? c.values[0] : "-") << " " << (c.values[1] ? c.values[1] : "-") << " "
+            << (c.values[2] ? c.values[2] : "-");
+    }
+    for (int i = 0; i < 3; ++i)
+        kept[i] ? setenv(names[i], kept[i]->c_str(), 1) : unsetenv(names[i]);
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -151,6 +152,7 @@ public:
         tcflush(fd_, TCIOFLUSH);
     }
     void Send(const Bytes& frame) { ASSERT_EQ(write(fd_, frame.data(), frame.size()), ssize_t(frame.size())); }
+    bool TrySend(const Bytes& frame) { return write(fd_, frame.data(), frame.size()) == ssize_t(frame.size()); }
 
     // Reads until `expected` bytes came or `seconds` passed; each read is stamped.
     struct Chunk {
@@ -283,6 +285,27 @@ TEST(SimProcess, CorruptsReplies)
     }
 }
 
+// Opens the line the link names and asks it a register read, until a line other than
+// `notThis` answers: the device goes away every second and may be away, or go away
+// mid-question, whenever the test looks. Empty when none answered within the limit.
+std::unique_ptr<Client> AnsweringLine(const fs::path& link, const fs::path& notThis, fs::path& name)
+{
+    const auto start = Clock::now();
+    while (Since(start) < 30) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(link, ec);
+        if (!ec && target != notThis) {
+            auto client = std::make_unique<Client>(link, B921600);
+            if (client->IsOpen() && client->TrySend(ReadFrame(1, 30001, 2)) && client->Receive(9, 1).size() == 9u) {
+                name = target;
+                return client;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
+}
+
 TEST(SimProcess, UnplugsAndComesBackUnderANewName)
 {
     TempDir dir;
@@ -290,18 +313,16 @@ TEST(SimProcess, UnplugsAndComesBackUnderANewName)
     SimProcess sim({"--link", link, "--baud", "921600", "--unplug-after", "1", "--unplug-for", "0.5"},
                    dir.path / "out");
     ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
-    const fs::path first = fs::read_symlink(link);
-    Client client(link, B921600);
-    client.Send(ReadFrame(1, 30001, 2));
-    EXPECT_EQ(client.Receive(9, 1).size(), 9u);
+    fs::path first, second;
+    const auto client = AnsweringLine(link, {}, first);
+    ASSERT_TRUE(client) << "no line answered";
 
     // The open line hangs up, as a USB adapter's does, and the link goes away.
-    client.Receive(1, 2);
-    EXPECT_TRUE(client.HungUp());
-    ASSERT_TRUE(WaitFor([&] { return IsLink(link) && fs::read_symlink(link) != first; }, 3));
-    Client again(link, B921600);
-    again.Send(ReadFrame(1, 30001, 2));
-    EXPECT_EQ(again.Receive(9, 1).size(), 9u);
+    client->Receive(1, 30);
+    EXPECT_TRUE(client->HungUp());
+    const auto again = AnsweringLine(link, first, second);
+    ASSERT_TRUE(again) << "no line answered after " << first;
+    EXPECT_NE(second, first);
 }
 
 TEST(SimProcess, SlaveScanFollowsTheRateSetOnTheLine)
@@ -324,24 +345,35 @@ TEST(SimProcess, SlaveScanFollowsTheRateSetOnTheLine)
 TEST(SimProcess, StreamsARecordingPacketByPacket)
 {
     TempDir dir;
-    const fs::path link = dir.path / "instrument";
-    SimProcess sim({"--link", link, "--baud", "921600", "--fast-recording", "--packet-gap", "250"}, dir.path / "out");
+    const fs::path link = dir.path / "instrument", log = dir.path / "log";
+    SimProcess sim({"--link", link, "--baud", "921600", "--fast-recording", "--packet-gap", "250", "--log", log},
+                   dir.path / "out");
     ASSERT_TRUE(WaitFor([&] { return IsLink(link); }, 5));
     Client client(link, B921600);
     client.Send(RecordFrame(1, 8, 2000, 3, 7));
-    std::vector<Client::Chunk> chunks;
-    const Bytes all = client.Receive(41 + 4 * 6157, 8, &chunks);
+    const Bytes all = client.Receive(41 + 4 * 6157, 30);
     ASSERT_EQ(all.size(), 41u + 4 * 6157u);
-    // Blocks are the reads between silences of at least 150 ms.
-    std::vector<std::size_t> blocks{0};
-    double last = chunks.front().at;
-    for (const auto& c : chunks) {
-        if (c.at - last > 0.15)
-            blocks.push_back(0);
-        blocks.back() += c.size;
-        last = c.at;
+    // The simulator's log stamps each frame when its first byte goes out: the header, then
+    // the four packets, each no sooner than the one before took on the line (10 bits a
+    // byte at 921600 baud) plus the 250 ms of silence. (The reader's own clock would say
+    // nothing sure: a late read shortens the silence it sees.)
+    std::vector<std::pair<double, std::size_t>> frames; // (start, bytes)
+    std::istringstream lines(ReadText(log));
+    for (std::string line; std::getline(lines, line);) {
+        double at = 0;
+        std::size_t bytes = 0;
+        if (std::sscanf(line.c_str(), "[%lf] tx %zu bytes", &at, &bytes) == 2)
+            frames.emplace_back(at, bytes);
     }
-    EXPECT_EQ(blocks, (std::vector<std::size_t>{41, 6157, 6157, 6157, 6157}));
+    ASSERT_EQ(frames.size(), 5u) << ReadText(log);
+    const std::size_t sizes[] = {41, 6157, 6157, 6157, 6157};
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(frames[k].second, sizes[k]) << k;
+        if (k > 0) {
+            EXPECT_GE(frames[k].first - frames[k - 1].first, (frames[k - 1].second - 1) * 10 / 921600.0 + 0.25 - 0.002)
+                << "frame " << k;
+        }
+    }
 }
 
 // A third-party Modbus master reads the bus slaves.

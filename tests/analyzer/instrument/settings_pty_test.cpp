@@ -120,17 +120,23 @@ TEST(CalibrationOverPty, ALockedInstrumentRefusesUntilUnlockedWithTheConfiguredV
     const std::string path = sim.link.string();
     form.Comm1.SetPathResolver([path](int) { return path; });
     form.Comm1.SetBaudRate(serial::TBaudRate::br115200);
-    const auto settle = [&] { loop.wait(300); };
+    // Runs the program's events until the simulator's log says it heard the request.
+    const auto settle = [&](const std::string &text) {
+        const auto heard = [&] { return sim.Log().find(text) != std::string::npos; };
+        for (int i = 0; i < 1000 && !heard(); ++i)
+            loop.wait(20);
+        return heard();
+    };
 
     calibration.Button13.click(); // opens the port and writes 220.05 V
-    settle();
+    ASSERT_TRUE(settle("calibration register 7100 write refused")) << sim.Log();
     EXPECT_EQ(Count(sim.Log(), "calibration register 7100 write refused: calibration locked"), 1u)
         << sim.Log();
 
     calibration.Button4.click();
-    settle();
+    ASSERT_TRUE(settle("calibration unlocked")) << sim.Log();
     calibration.Button13.click();
-    settle();
+    ASSERT_TRUE(settle("calibration register 7100 written")) << sim.Log();
     const std::string log = sim.Log();
     EXPECT_EQ(Count(log, "calibration unlocked"), 1u) << log;
     EXPECT_EQ(Count(log, "calibration register 7100 written"), 1u) << log;

@@ -40,21 +40,27 @@ TEST(QtEventLoop, KeepsTheTimerContract) {
     timer.setEnabled(true);
     EXPECT_EQ(timer.interval(), 60);
     PumpUntil([&] { return fired.size() >= 2; });
+    // Each firing is measured from the enabling: the k-th comes no earlier than k
+    // intervals, less the 5% a coarse Qt timer may be early. (A gap between two firings
+    // proves nothing: a repeating timer keeps its schedule, so a late first firing is
+    // followed by a short gap.)
     ASSERT_GE(fired.size(), 2u);
-    EXPECT_GE(fired[0], 55);
-    EXPECT_GE(fired[1] - fired[0], 50);
+    EXPECT_GE(fired[0], 60 - 3);
+    EXPECT_GE(fired[1], 2 * 60 - 6);
 
     // Changing the interval of a running timer restarts it from the change.
     timer.setEnabled(false);
     fired.clear();
     timer.setInterval(200);
-    timer.setEnabled(true);
     clock.restart();
+    timer.setEnabled(true);
     PumpUntil([&] { return clock.elapsed() >= 120; });
+    const qint64 changed = clock.elapsed();
     timer.setInterval(150);
     PumpUntil([&] { return !fired.empty(); });
     ASSERT_FALSE(fired.empty());
-    EXPECT_GE(fired[0], 120 + 145) << "fired on the old interval";
+    EXPECT_GE(fired[0] - changed, 150 - 7) << "fired on the old interval, " << changed
+                                           << " ms after the enabling";
 
     // A handler that disables its own timer makes it one-shot.
     int runs = 0;
