@@ -17,6 +17,7 @@
 #include "protocol/RecordingRecords.h"
 #include "protocol/SamplingData.h"
 #include "tests/ProgramDir.h"
+#include "tests/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -126,5 +127,29 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
     EXPECT_EQ(std::count(recordText.begin(), recordText.end(), '\n'), 4097);
     EXPECT_NE(recordText.find("\r\n8,-100,,0,,0,,0,,0,,0,\r\n"), std::string::npos);
     EXPECT_GT(fs::file_size(dir / "r.png"), 1000u);
+    fs::remove_all(dir);
+}
+
+// Run without a session (as root, over ssh, in CI: no XDG_RUNTIME_DIR), the commands that
+// draw through Qt write nothing on stderr but their own messages: here, none.
+TEST(CommandLine, DrawingCommandsWithoutASessionPrintOnlyTheirOwnMessages)
+{
+    const fs::path dir = fs::temp_directory_path() / ("cli-session-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "m.kqm3";
+    protocol::SamplingDataType m{};
+    m.N = 256;
+    m.U1Gene = 1.0f;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(&m), sizeof m);
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", file.string(), "--out", (dir / "m.png").string()},
+        {"report", file.string(), "--out", (dir / "m.pdf").string()},
+    };
+    for (const auto& args : commands) {
+        const auto run = test_support::RunProgram("power-analyzer", args);
+        EXPECT_EQ(run.status, 0) << args[0] << "\n" << run.err;
+        EXPECT_EQ(run.err, "") << args[0];
+    }
     fs::remove_all(dir);
 }
