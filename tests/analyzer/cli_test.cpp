@@ -109,6 +109,10 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"record --port 7 --points 12 --out x.kqr3", 2, "--points"},
         {"record --port '" + (dir / "no-such-port").string() + "' --out x.kqr3", 1, "cannot open"},
         {"--baud fast", 2, "--baud"},
+        // A mistyped command is refused; it never opens the window.
+        {"log --port 7", 2, "power-analyzer: unknown command \"log\""},
+        {"recrod", 2, "power-analyzer: unknown command \"recrod\""},
+        {"--frobnicate", 2, "power-analyzer: unknown option \"--frobnicate\""},
     };
     for (const auto& c : cases) {
         const Result r = RunProgram(c.args);
