@@ -100,6 +100,27 @@ TEST_F(InstalledPrefix, HoldsProgramsDataEntriesRuleAndManual)
     EXPECT_TRUE(fs::exists(prefix_ / "share/applications/power-analyzer.desktop"));
 }
 
+// A double click in the file manager opens each kind of file with its program: the
+// kind's glob is defined, and the program's menu entry lists that kind.
+TEST_F(InstalledPrefix, EachFileKindOpensWithItsProgram)
+{
+    std::ifstream xml(prefix_ / "share/mime/packages/power-analyzer.xml");
+    const std::string definitions{std::istreambuf_iterator<char>(xml), {}};
+    const struct {
+        const char* glob;
+        const char* program;
+    } kinds[] = {{"*.kqm3", "power-analyzer"}, {"*.kqr3", "power-analyzer"}, {"*.kqb", "modbus-recorder"}};
+    for (const auto& k : kinds) {
+        const std::size_t glob = definitions.find(std::string("<glob pattern=\"") + k.glob + "\"/>");
+        ASSERT_NE(glob, std::string::npos) << k.glob;
+        const std::size_t typeAt = definitions.rfind("type=\"", glob) + 6;
+        const std::string type = definitions.substr(typeAt, definitions.find('"', typeAt) - typeAt);
+        const std::string types =
+            DesktopValue(prefix_ / "share/applications" / (std::string(k.program) + ".desktop"), "MimeType");
+        EXPECT_NE((";" + types).find(";" + type + ";"), std::string::npos) << k.glob << ": " << types;
+    }
+}
+
 TEST_F(InstalledPrefix, AnalyzerFindsItsDataThere)
 {
     const fs::path home = prefix_ / "home";
