@@ -16,7 +16,7 @@ build="${2:-$root/build-medium}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPA_BUILD_TESTS=OFF -DPA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 rm -rf "$build/packages"
-(cd "$build" && cpack --config CPackConfig.cmake >/dev/null)
+cpack --config "$build/CPackConfig.cmake" -B "$build/packages" >/dev/null
 debs=("$build"/packages/power-analyzer_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "make-medium: the package was not made" >&2; exit 1; }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <initializer_list>
 #include <string>
 #include <sys/wait.h>
@@ -132,6 +133,29 @@ TEST_F(InstalledPrefix, AnalyzerFindsItsDataThere)
     EXPECT_NE(r.out.find("Language files: " + (share / "Language").string()), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("until then the settings of " + (share / "SysSet.ini").string()), std::string::npos)
         << r.out;
+}
+
+// cpack -B chooses the folder the package lands in, as CPack does by default. (A tar of
+// the medium's one component, unstripped, stands in for the Debian package: the same
+// configuration decides where either lands, and it is made in seconds.)
+TEST(Package, LandsInTheFolderCpackIsGiven)
+{
+    const fs::path out = fs::temp_directory_path() / ("package-test-" + std::to_string(getpid()));
+    fs::remove_all(out);
+    const fs::path oldPlace = fs::path(PA_BINARY_DIR) / "packages";
+    const bool oldPlaceExisted = fs::exists(oldPlace);
+    const Result r = Shell(Quoted(PA_CPACK_COMMAND) + " --config " +
+                           Quoted(fs::path(PA_BINARY_DIR) / "CPackConfig.cmake") + " -B " + Quoted(out) +
+                           " -G TGZ -D CPACK_COMPONENTS_ALL=medium -D CPACK_STRIP_FILES=OFF");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(out))
+        if (entry.is_regular_file())
+            made.push_back(entry.path().filename().string());
+    ASSERT_EQ(made.size(), 1u) << r.out;
+    EXPECT_EQ(made[0].rfind("power-analyzer-", 0), 0u) << made[0];
+    EXPECT_EQ(fs::exists(oldPlace), oldPlaceExisted);
+    fs::remove_all(out);
 }
 
 TEST(PortRule, GivesBothProductsToDialoutWithStableNames)
