@@ -15,6 +15,7 @@ packages=(
   python3-pymodbus                         # a third-party Modbus slave for the recorder's tests
   poppler-utils                            # looking at printed PDFs
   dpkg-dev file                            # the Debian package: dpkg-shlibdeps finds its dependencies
+  help2man                                 # the simulator's manual page, made from its --help
 )
 
 missing=()
