@@ -3,6 +3,8 @@
 #include <charconv>
 #include <set>
 
+#include "toolkit/CommandArguments.h"
+
 namespace analyzer {
 
 namespace {
@@ -49,11 +51,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             }
             continue;
         }
-        if (a.size() > 1 && a[0] == '-' && a != "-") {
-            // Qt's own options (such as -platform) are left to Qt.
-            continue;
+        std::string file = cl.arguments.empty() ? std::string() : cl.arguments.front();
+        std::string problem;
+        if (!toolkit::TakeWindowArgument(args, i, file, problem)) {
+            cl.action = CommandLine::Action::Error;
+            cl.error = problem;
+            return cl;
         }
-        cl.arguments.push_back(a);
+        if (!file.empty())
+            cl.arguments = {file};
     }
     return cl;
 }
@@ -95,7 +101,8 @@ std::string UsageText()
            "  power-analyzer [--port PORT] [--baud RATE] [FILE.kqm3 | FILE.kqr3]\n"
            "      Opens the analyzer window. PORT is a COM number (such as 7) or a device\n"
            "      path (such as /dev/ttyUSB0); RATE is the line rate in baud. A measurement\n"
-           "      file or a record file given as the argument is shown at once.\n"
+           "      file or a record file given as the argument is shown at once; a file of\n"
+           "      another kind is named in a message and not opened.\n"
            "  power-analyzer harmonics FILE.kqm3\n"
            "      Prints the harmonic spectra of a measurement file as CSV.\n"
            "  power-analyzer measure --port PORT [--baud RATE] [--address A] [--count N]\n"

@@ -25,12 +25,14 @@ bool ParseBaudArgument(int baud, serial::TBaudRate& rate, std::string& error);
 struct CommandLine {
     enum class Action { RunWindow, Help, Version, Command, Error } action = Action::RunWindow;
     std::string command;                // a headless command's name, such as "harmonics"
-    std::vector<std::string> arguments; // the command's own arguments, or the window's files
+    std::vector<std::string> arguments; // the command's own arguments, or the window's one file
     std::optional<std::string> port;    // --port: a COM number or a device path
     std::optional<int> baud;            // --baud
     std::string error;
 };
 
+// A first argument that is no command is the window's file; see toolkit::TakeWindowArgument
+// for the rule both programs share.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The --help text.

@@ -1,6 +1,6 @@
 #include "analyzer/CommandPort.h"
 
-#include <charconv>
+#include <memory>
 
 #include "analyzer/CommandLine.h"
 #include "analyzer/MainForm.h"
@@ -27,17 +27,11 @@ void StreamDialogs::error(const std::string &text) {
     err_ << prefix_ << Trimmed(text) << "\n";
 }
 
-bool IsInstrumentUsbPort(const std::string &portText)
+namespace {
+
+// Whether COMn of the map is the instrument's own USB serial device.
+bool IsInstrumentUsbPort(serial::PortMap &map, int number)
 {
-    PortArgument port;
-    std::string problem;
-    if (!ParsePortArgument(portText, port, problem))
-        return false;
-    serial::PortMap map;
-    map.AddOverridesFromEnvironment();
-    const int number = port.number != 0 ? port.number : map.PortNumber(port.path);
-    if (number == 0)
-        return false;
     const std::string product = std::string("PID_") + InstrumentPID;
     for (const serial::PortInfo &info : map.Enumerate())
         if (info.number == number)
@@ -45,50 +39,60 @@ bool IsInstrumentUsbPort(const std::string &portText)
     return false;
 }
 
-std::string OpenCommandPort(TForm1& form, const std::string& portText, int baud, int address,
-                            const MeasureEnvironment& env, std::ostream& err, const std::string& prefix)
+} // namespace
+
+bool OpenCommandPort(TForm1 &form, const std::string &portText, int baud, int address,
+                     const serial::TComm::PathResolver &paths, std::ostream &err,
+                     const std::string &prefix, CommandPort &opened)
 {
-    // The port: a COM number through the port map, or a device path as given.
     PortArgument port;
     std::string problem;
     if (!ParsePortArgument(portText, port, problem)) {
         err << prefix << problem << "\n";
-        return {};
-    }
-    int number = port.number;
-    std::string path;
-    if (number != 0) {
-        if (env.paths) {
-            path = env.paths(number);
-        } else {
-            serial::PortMap map;
-            map.AddOverridesFromEnvironment();
-            path = map.DevicePath(number);
-        }
-        if (path.empty()) {
-            err << prefix << "COM" << number << " is not mapped to any device\n";
-            return {};
-        }
-    } else {
-        number = 1;
-        path = port.path;
+        return false;
     }
     serial::TBaudRate rate{};
     if (!ParseBaudArgument(baud, rate, problem)) {
         err << prefix << problem << "\n";
-        return {};
+        return false;
     }
-    form.Comm1.SetCommPort(*serial::ComPortFromNumber(number));
-    form.Comm1.SetPathResolver([path](int) { return path; });
+    opened = {};
+    serial::TComm::PathResolver resolver;
+    if (paths) {
+        resolver = paths;
+    } else {
+        // The map lives as long as the component keeps asking it.
+        auto map = std::make_shared<serial::PortMap>();
+        std::string problems;
+        if (!map->AddSystemOverrides(&problems))
+            err << prefix << problems << "\n";
+        resolver = [map](int n) { return map->DevicePath(n); };
+        const int number = port.number != 0 ? port.number : map->PortNumber(port.path);
+        opened.instrumentUsb = number != 0 && IsInstrumentUsbPort(*map, number);
+    }
+    if (port.number != 0) {
+        opened.number = port.number;
+        opened.path = resolver(port.number);
+        if (opened.path.empty()) {
+            err << prefix << "COM" << port.number << " is not mapped to any device\n";
+            return false;
+        }
+    } else {
+        // A device path is opened as given, every time.
+        opened.path = port.path;
+        resolver = [path = port.path](int) { return path; };
+    }
+    form.Comm1.SetCommPort(*serial::ComPortFromNumber(opened.number));
+    form.Comm1.SetPathResolver(resolver);
     form.Comm1.SetBaudRate(rate);
     form.state().InstrumentAddress = static_cast<std::uint8_t>(address);
     try {
         form.OpenInstrumentPort();
-    } catch (const serial::ECommError& e) {
-        err << prefix << "cannot open " << path << ": " << Trimmed(e.what()) << "\n";
-        return {};
+    } catch (const serial::ECommError &e) {
+        err << prefix << "cannot open " << opened.path << ": " << Trimmed(e.what()) << "\n";
+        return false;
     }
-    return path;
+    return true;
 }
 
 } // namespace analyzer

@@ -3,7 +3,6 @@
 #include <ostream>
 #include <string>
 
-#include "analyzer/MeasureCommand.h"
 #include "serial/TComm.h"
 #include "toolkit/Dialogs.h"
 
@@ -34,16 +33,22 @@ private:
     std::string prefix_;
 };
 
-// Points the form's port at PORT (a COM number through the port map, or a device
-// path as given), at `baud`, opens it for the instrument at `address` (which asks for
-// its settings) and returns the device path. Empty, with the reason on `err`, when
-// the port is unknown or cannot be opened.
-std::string OpenCommandPort(TForm1 &form, const std::string &port, int baud, int address,
-                            const MeasureEnvironment &env, std::ostream &err,
-                            const std::string &prefix);
+// Where a command's --port leads.
+struct CommandPort {
+    int number = 1;    // COMn the component is set to (1 for a device path given as such)
+    std::string path;  // the device opened first
+    bool instrumentUsb = false; // the instrument's own USB serial device, by its hardware identifier
+};
 
-// True when PORT (a COM number or a device path) is the instrument's own USB serial
-// device by its hardware identifier in the port map.
-bool IsInstrumentUsbPort(const std::string &port);
+// Points the form's port at PORT (a COM number through the windows' port map, the
+// registry of programs that serve a port included, or a device path as given), at
+// `baud`, opens it for the instrument at `address` (which asks for its settings) and
+// says where it went. `paths`, when set, stands in for the port map (tests). Every later
+// opening (the USB supervision's reconnect) asks the map again, so a device that comes
+// back under another /dev name is found under its COM number. False, with the reason on
+// `err`, when the port is unknown or cannot be opened.
+bool OpenCommandPort(TForm1 &form, const std::string &port, int baud, int address,
+                     const serial::TComm::PathResolver &paths, std::ostream &err,
+                     const std::string &prefix, CommandPort &opened);
 
 } // namespace analyzer

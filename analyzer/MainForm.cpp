@@ -207,8 +207,11 @@ void TForm1::sSpeedButton25Click()
 
 void TForm1::OpenCommandLineFiles(const std::vector<std::string>& arguments)
 {
-    if (!RecordFile.OpenCommandLineFile(arguments))
-        MeasurementFile.OpenCommandLineFile(arguments);
+    if (arguments.empty() || RecordFile.OpenCommandLineFile(arguments) ||
+        MeasurementFile.OpenCommandLineFile(arguments))
+        return;
+    dialogs_.error("\"" + arguments.front() +
+                   "\" was not opened: power-analyzer opens measurement files (.kqm3) and record files (.kqr3).");
 }
 
 void TForm1::SetClientSize(int width, int height)

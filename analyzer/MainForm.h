@@ -161,7 +161,8 @@ public:
     // The zoom button of the Record page: steps the record view's samples per window.
     void sSpeedButton25Click();
     // Start-up: opens the file named by the first argument: a record file (.kqr3) into
-    // the record view, a measurement file (.kqm3) into the live view.
+    // the record view, a measurement file (.kqm3) into the live view; a file of another
+    // kind is named in a message and not opened.
     void OpenCommandLineFiles(const std::vector<std::string>& arguments);
 
 private:

@@ -13,7 +13,6 @@
 #include "analyzer/MainForm.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
-#include "serial/PortMap.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Timer.h"
 #include "toolkit/VirtualEventLoop.h"
@@ -126,9 +125,10 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
     StreamDialogs dialogs(err, prefix);
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
 
-    const std::string path = OpenCommandPort(form, options.port, options.baud, options.address, env, err, prefix);
-    if (path.empty())
+    CommandPort port;
+    if (!OpenCommandPort(form, options.port, options.baud, options.address, env.paths, err, prefix, port))
         return 1;
+    const std::string& path = port.path;
 
     int taken = 0;
     bool writeFailed = false;
@@ -151,7 +151,7 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
 
     // The window's USB supervision (the settings frame's timer): on the instrument's USB
     // port a device that went away is opened again as soon as it is back.
-    if (!env.paths && IsInstrumentUsbPort(options.port))
+    if (port.instrumentUsb)
         state.CommPortType = kInstrumentUsbPort;
     toolkit::Timer supervision(env.loop, UsbSupervisor::kIntervalMs, state.CommPortType == kInstrumentUsbPort);
     supervision.OnTimer = [&form] { form.Supervisor.Tick(); };

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "analyzer/CommandPort.h"
 #include "analyzer/MainForm.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
-#include "serial/PortMap.h"
 
 namespace analyzer {
 
@@ -196,43 +196,10 @@ int RunRecord(const RecordOptions &options, RecordEnvironment &env, std::ostream
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
     form.Initialize_Variable();
 
-    // The port: a COM number through the port map, or a device path as given.
-    const std::string &port = options.port;
-    const std::string digits = port.rfind("COM", 0) == 0 ? port.substr(3) : port;
-    int number = 0;
-    std::string path = port;
-    if (!digits.empty() && toolkit::ParseNumber(digits, number)) {
-        if (!serial::ComPortFromNumber(number)) {
-            err << kPrefix << "COM numbers run from 1 to 255, not " << number << "\n";
-            return 1;
-        }
-        if (env.paths) {
-            path = env.paths(number);
-        } else {
-            serial::PortMap map;
-            map.AddOverridesFromEnvironment();
-            path = map.DevicePath(number);
-        }
-        if (path.empty()) {
-            err << kPrefix << "COM" << number << " is not mapped to any device\n";
-            return 1;
-        }
-    } else {
-        number = 1;
-    }
-    form.Comm1.SetCommPort(*serial::ComPortFromNumber(number));
-    form.Comm1.SetPathResolver([path](int) { return path; });
-    form.Comm1.SetBaudRate(*RateOf(options.baud));
-    state.InstrumentAddress = static_cast<std::uint8_t>(options.address);
-    try {
-        form.OpenInstrumentPort();
-    } catch (const serial::ECommError &e) {
-        std::string reason = e.what();
-        while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\n'))
-            reason.pop_back();
-        err << kPrefix << "cannot open " << path << ": " << reason << "\n";
+    CommandPort port;
+    if (!OpenCommandPort(form, options.port, options.baud, options.address, env.paths, err, kPrefix, port))
         return 1;
-    }
+    const std::string &path = port.path;
 
     // Opening the port asked for the instrument's settings; their reply is let in before
     // the recording command, or the two replies would run together on the line.

@@ -152,10 +152,10 @@ int RunSettings(const SettingsOptions &options, const std::array<std::string, 51
     if (!options.sets.empty() && (!ApplySets(frame, options, err) || !frame.Get_Set_Data()))
         return 2;
 
-    const std::string path =
-        OpenCommandPort(form, options.port, options.baud, options.address, env, err, kPrefix);
-    if (path.empty())
+    CommandPort port;
+    if (!OpenCommandPort(form, options.port, options.baud, options.address, env.paths, err, kPrefix, port))
         return 1;
+    const std::string &path = port.path;
     const auto fail = [&](const std::string &what) {
         err << kPrefix << what << " from " << path << " within " << kAnswerTimeoutMs / 1000
             << " s\n";

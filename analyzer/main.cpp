@@ -1,6 +1,5 @@
 // power-analyzer: the PC program of the TQX4870 PLUS power analyzer.
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 #include "files/qt/PdfFileJob.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
+#include "toolkit/qt/HeadlessApplication.h"
 #include "toolkit/qt/QtDialogs.h"
 #include "toolkit/qt/QtEventLoop.h"
 #include "toolkit/qt/QtSkinManager.h"
@@ -100,8 +100,7 @@ std::string FilesText()
 // whatever display there is.
 int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    toolkit::qt::HeadlessApplication app(argc, argv);
     const analyzer::RenderBackend backend{
         analyzer::qt::ScreenSurfaceFactory(1.0),
         [](const canvas::Canvas& picture, const std::string& path) {
@@ -114,8 +113,7 @@ int RunRender(int argc, char** argv, const analyzer::CommandLine& cl)
 // report: prints a report into a PDF; no window, no printer.
 int RunReport(int argc, char** argv, const analyzer::CommandLine& cl)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    toolkit::qt::HeadlessApplication app(argc, argv);
     const analyzer::ReportBackend backend{[](const std::string& path, files::PaperSize size) {
         return std::unique_ptr<canvas::PrintJob>(std::make_unique<files::PdfFileJob>(path, size));
     }};

@@ -61,13 +61,15 @@ void TMeasurementFile::Open(const std::string& path)
         refreshRequest_();
 }
 
-void TMeasurementFile::OpenCommandLineFile(const std::vector<std::string>& arguments)
+bool TMeasurementFile::OpenCommandLineFile(const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
-        return;
+        return false;
     const std::string name = CommandLineFileName(arguments.front());
-    if (HasMeasurementExtension(name))
-        Open(name);
+    if (!HasMeasurementExtension(name))
+        return false;
+    Open(name);
+    return true;
 }
 
 } // namespace files

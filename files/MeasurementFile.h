@@ -59,9 +59,9 @@ public:
     // and reads it into Sampling_Data.
     void sSpeedButton22Click();
     // Start-up: opens the file named by the first argument when that argument, trimmed
-    // of blanks and of surrounding double quotes, has an accepted extension. Any other
-    // argument is ignored without a message.
-    void OpenCommandLineFile(const std::vector<std::string>& arguments);
+    // of blanks and of surrounding double quotes, has an accepted extension. Returns
+    // whether the argument named one.
+    bool OpenCommandLineFile(const std::vector<std::string>& arguments);
 
     // Reads `path` into Sampling_Data and requests the refresh.
     void Open(const std::string& path);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built package: its contents list the programs, every data file, the desktop
-# entries, icons and the port rule; unpacked into a scratch root (dpkg-deb -x), the
-# programs run from there, find their data in the unpacked share folder, measure the
-# unpacked simulator and draw the measurement.
+# entries, icons, manual pages and the port rule; unpacked into a scratch root
+# (dpkg-deb -x), the programs run from there, find their data in the unpacked share
+# folder, measure the unpacked simulator and draw the measurement. Where lintian is
+# installed, it must find nothing to warn about.
 #   packaging/check-package.sh PACKAGE.deb
 set -euo pipefail
 root_src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,12 +24,15 @@ need /usr/share/applications/power-analyzer.desktop
 need /usr/share/icons/hicolor/scalable/apps/power-analyzer.svg
 need /usr/lib/udev/rules.d/60-vexlo-tqx4870.rules
 need /usr/share/doc/power-analyzer/Manual.pdf
+need /usr/share/man/man1/power-analyzer.1.gz
+need /usr/share/man/man1/instrument-sim.1.gz
 if has /usr/bin/setup; then fail "the medium's launcher is in the package"; else ok "no /usr/bin/setup"; fi
 recorder=0
 if has /usr/bin/modbus-recorder; then
   recorder=1
   need /usr/share/applications/modbus-recorder.desktop
   need /usr/share/icons/hicolor/scalable/apps/modbus-recorder.svg
+  need /usr/share/man/man1/modbus-recorder.1.gz
   # The charts' pen images, drawn at build time.
   for pen in green red blue maroon yellow red2 olive teal purple lime aqua highlight; do
     need "/usr/share/modbus-recorder/PenData/$pen.dat"
@@ -89,6 +93,15 @@ if command -v desktop-file-validate >/dev/null; then
   for f in "$scratch"/root/usr/share/applications/*.desktop; do
     desktop-file-validate "$f" && ok "valid $(basename "$f")" || fail "desktop entry $(basename "$f")"
   done
+fi
+
+if command -v lintian >/dev/null; then
+  # Errors and warnings fail; notes given for information do not.
+  if findings="$(lintian --fail-on error,warning "$deb" 2>&1)"; then
+    ok "lintian: nothing to warn about"
+  else
+    fail "lintian: $findings"
+  fi
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "files/Extension.h"
+#include "toolkit/CommandArguments.h"
 
 namespace recorder {
 
@@ -38,16 +38,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 return cl;
             }
             cl.settingsFile = args[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            cl.action = CommandLine::Action::Error;
-            cl.error = "unknown option \"" + a + "\"";
-            return cl;
-        } else if (cl.file.empty() && files::RecorderBlockExtension().Matches(a)) {
-            cl.file = a;
         } else {
-            cl.action = CommandLine::Action::Error;
-            cl.error = "\"" + a + "\" is neither a command nor a record file (.kqb)";
-            return cl;
+            std::string problem;
+            if (!toolkit::TakeWindowArgument(args, i, cl.file, problem)) {
+                cl.action = CommandLine::Action::Error;
+                cl.error = problem;
+                return cl;
+            }
         }
     }
     return cl;
@@ -67,7 +64,8 @@ std::string UsageText()
            "line, shows their values, and records them into record files (.kqb).\n"
            "\n"
            "Without a command it opens the window; a record file given is opened on the\n"
-           "Open Record page. --settings uses FILE instead of SysSet.ini.\n"
+           "Open Record page (a file of another kind is named in a message and not opened).\n"
+           "--settings uses FILE instead of SysSet.ini.\n"
            "\n"
            "Commands:\n"
            "  record   poll and record without a window (modbus-recorder record --help)\n"

@@ -8,7 +8,7 @@ namespace recorder {
 struct CommandLine {
     enum class Action { RunWindow, Help, Version, Record, Export, Render, Error } action = Action::RunWindow;
     std::vector<std::string> arguments; // record, export, render: their own arguments
-    std::string file;                   // the window: a record file to open
+    std::string file;                   // the window: the file to open (it must exist)
     std::string settingsFile;           // the window: --settings FILE
     std::string error;
 };

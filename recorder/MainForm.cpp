@@ -626,6 +626,8 @@ void TForm1::CommandLineOpen(const std::string& parameter)
     const std::string name = files::CommandLineFileName(parameter);
     if (files::RecorderBlockExtension().Matches(name))
         LoadRecordFile(name);
+    else
+        dialogs_.error("\"" + parameter + "\" was not opened: modbus-recorder opens record files (.kqb).");
 }
 
 void TForm1::LayoutCharts(int groupWidth, int groupHeight)

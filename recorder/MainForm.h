@@ -105,7 +105,8 @@ public:
     void OpenRecord();
     // Loads a record file into OpenControl and shows it (Open and the command line).
     void LoadRecordFile(const std::string& path);
-    // The command-line open: the text after the program's path.
+    // The command-line open: the text after the program's path; a file that is not a
+    // record file is named in a message and not opened.
     void CommandLineOpen(const std::string& parameter);
     void PageControl1Change();
     // The layout pass of both charts, for their group boxes' sizes.

@@ -1,6 +1,5 @@
 // modbus-recorder: a twelve-channel Modbus recorder.
 #include <QApplication>
-#include <QGuiApplication>
 #include <cstdlib>
 #include <iostream>
 
@@ -14,6 +13,7 @@
 #include "recorder/qt/Windows.h"
 #include "canvas/qt/QPainterCanvas.h"
 #include "toolkit/qt/Guard.h"
+#include "toolkit/qt/HeadlessApplication.h"
 #include "toolkit/qt/QtDialogs.h"
 #include "toolkit/qt/QtEventLoop.h"
 
@@ -44,8 +44,7 @@ std::string FilesText()
 // render: draws the Open chart of a record file into a PNG; no window is opened.
 int RunRender(int argc, char** argv, const std::vector<std::string>& args)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    toolkit::qt::HeadlessApplication app(argc, argv);
     const recorder::RenderBackend backend{
         [](int width, int height) { return std::make_unique<canvas::QPainterCanvas>(width, height); },
         [](const canvas::Canvas& picture, const std::string& path) {

@@ -16,6 +16,7 @@ packages=(
   poppler-utils                            # looking at printed PDFs
   locales                                  # de_DE built by localedef: the decimal-comma tests
   dpkg-dev file                            # the Debian package: dpkg-shlibdeps finds its dependencies
+  help2man                                 # the simulator's manual page, made from its --help
 )
 
 missing=()

@@ -162,6 +162,13 @@ bool PortMap::AddOverridesFromRegistry(const std::string& directory, std::string
     return ok;
 }
 
+bool PortMap::AddSystemOverrides(std::string* error)
+{
+    const bool environment = AddOverridesFromEnvironment(error);
+    const bool registry = AddOverridesFromRegistry(PortRegistryDirectory(), error);
+    return environment && registry;
+}
+
 std::string PortMap::UsbDirectory(const std::string& ttyName) const
 {
     std::error_code ec;

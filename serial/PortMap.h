@@ -49,6 +49,9 @@ public:
     bool AddOverridesFromEnvironment(std::string* error = nullptr);
     // Adds the ports registered by programs that serve one (see PortRegistry.h).
     bool AddOverridesFromRegistry(const std::string& directory, std::string* error = nullptr);
+    // Adds what every window and command of the programs takes: PA_PORT_MAP, then the
+    // ports in this user's registry (PortRegistryDirectory()), which win on a shared number.
+    bool AddSystemOverrides(std::string* error = nullptr);
 
     // The device path of COMn; empty when n is outside 1..255 or maps to no device.
     std::string DevicePath(int number);

@@ -4,9 +4,11 @@
 
 namespace setup {
 
-// The launcher's command line: no arguments opens the window.
+// The launcher's command line: no arguments opens the window; --install-rule RULE is
+// what Install USB Driver runs as the administrator.
 struct CommandLine {
-    enum class Action { Window, Help, Version, Error } action = Action::Window;
+    enum class Action { Window, Help, Version, InstallRule, Error } action = Action::Window;
+    std::string rule;  // for InstallRule
     std::string error; // for Error
 };
 

@@ -6,35 +6,12 @@ namespace setup {
 
 namespace fs = std::filesystem;
 
-ProcessorWidth WidthOfMachine(std::string_view machine)
-{
-    // uname's machine names of 64-bit processors; 32-bit kernels report i386, i686,
-    // armv7l, ppc, s390, mips and the like.
-    static constexpr std::string_view k64[] = {
-        "x86_64", "amd64",  "ia64",    "aarch64", "arm64",  "aarch64_be", "ppc64",       "ppc64le",
-        "s390x",  "alpha",  "sparc64", "mips64",  "riscv64", "loongarch64", "parisc64"};
-    for (std::string_view name : k64)
-        if (machine == name)
-            return ProcessorWidth::Bits64;
-    return ProcessorWidth::Bits32;
-}
-
-const char* DriverFileFor(ProcessorWidth width)
-{
-    return width == ProcessorWidth::Bits64 ? kDriver64 : kDriver32;
-}
-
-TForm1::TForm1(DesktopServices& desktop, MachineInfo& machine, MessageBoxes& messages)
-    : desktop_(desktop), machine_(machine), messages_(messages)
+TForm1::TForm1(DesktopServices& desktop, MessageBoxes& messages, AdminRunner& admin, std::string self)
+    : desktop_(desktop), messages_(messages), admin_(admin), self_(std::move(self))
 {
 }
 
 void TForm1::SeSkinButton1Click() { OpenMediumFile(kApplicationsPackage); }
-
-void TForm1::SeSkinButton3Click()
-{
-    OpenMediumFile(DriverFileFor(WidthOfMachine(machine_.KernelMachine())));
-}
 
 void TForm1::SeSkinButton5Click() { OpenMediumFile(kManual); }
 
@@ -50,7 +27,74 @@ std::string FullPath(const std::string& path)
     return ec ? path : full.lexically_normal().string();
 }
 
+// A path as a shell reads it back: as it is when it holds nothing the shell would take
+// apart, else in single quotes.
+std::string ShellWord(const std::string& path)
+{
+    const bool plain = !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./+-:,@%") == std::string::npos;
+    if (plain)
+        return path;
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \n");
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \n") - first + 1);
+}
+
 } // namespace
+
+std::string TForm1::ManualInstallCommands(const std::string& path)
+{
+    return "sudo install -m 644 " + ShellWord(path) + " " + kInstalledRule +
+           "\n"
+           "sudo udevadm control --reload-rules\n"
+           "sudo udevadm trigger --subsystem-match=tty --action=change";
+}
+
+void TForm1::SeSkinButton3Click()
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(kDriver, ec)) {
+        messages_.ShowMessage(MissingFileText(kDriver));
+        return;
+    }
+    const std::string rule = FullPath(kDriver);
+    if (!admin_.Available()) {
+        messages_.ShowMessage("找不到 pkexec（polkit），无法在此安装。\n"
+                              "pkexec (polkit) is not installed, so the rule cannot be installed from here.\n\n"
+                              "请在终端中运行 / Run in a terminal:\n\n" +
+                              ManualInstallCommands(rule));
+        return;
+    }
+    if (!messages_.Ask(std::string("将仪器的端口规则安装为 ") + kInstalledRule +
+                       "？需要管理员密码。\n\n"
+                       "Install the instrument's port rule as " +
+                       kInstalledRule + "? This asks for the administrator's password."))
+        return;
+    const AdminRunner::Outcome outcome = admin_.Run({self_, kInstallRuleOption, rule});
+    if (outcome.status == 0) {
+        messages_.ShowMessage(std::string("USB 驱动已安装。\nThe USB driver is installed: ") + kInstalledRule +
+                              " is in place and udev has reloaded its rules.\n\n"
+                              "To open the instrument's port, be in the group dialout:\n"
+                              "sudo usermod -aG dialout $USER\n"
+                              "(then log out and in again)");
+    } else if (outcome.status == 126) {
+        messages_.ShowMessage("未安装：管理员授权被拒绝或取消。\n"
+                              "Not installed: the administrator's authorization was refused or cancelled.");
+    } else {
+        const std::string why = Trimmed(outcome.output);
+        messages_.ShowMessage("安装失败。\nThe installation failed (exit status " + std::to_string(outcome.status) +
+                              ")" + (why.empty() ? std::string(".") : ":\n" + why) +
+                              "\n\n请在终端中运行 / To install by hand, run in a terminal:\n\n" +
+                              ManualInstallCommands(rule));
+    }
+}
 
 std::string TForm1::MissingFileText(const std::string& path)
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace setup {
 
@@ -14,36 +14,42 @@ public:
     virtual bool OpenFile(const std::string& path) = 0;
 };
 
-// The running kernel's machine name, as uname(2) reports it ("x86_64", "i686",
-// "aarch64"); empty when it cannot be asked. It names the machine, not the build of
-// this program: a 32-bit launcher on a 64-bit system still sees "x86_64".
-class MachineInfo {
-public:
-    virtual ~MachineInfo() = default;
-    virtual std::string KernelMachine() = 0;
-};
-
-// A message box with one OK button; returns when dismissed.
+// Message boxes over the launcher: one with an OK button, and a question answered Yes
+// or No; each returns when dismissed.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     virtual void ShowMessage(const std::string& text) = 0;
+    virtual bool Ask(const std::string& text) = 0;
 };
 
-enum class ProcessorWidth { Bits32, Bits64 };
-
-// 64-bit for the machine names of 64-bit processors, 32-bit for anything else,
-// including an unknown or empty name.
-ProcessorWidth WidthOfMachine(std::string_view machine);
+// Runs a program as the administrator through polkit's pkexec, which asks for the
+// password itself. The program and its arguments are passed as given, never through a
+// shell.
+class AdminRunner {
+public:
+    struct Outcome {
+        int status = -1;    // pkexec's exit status: the program's, or 126 when the
+                            // authorization was refused or cancelled, 127 when it failed
+        std::string output; // what pkexec and the program wrote
+    };
+    virtual ~AdminRunner() = default;
+    // Whether pkexec is there to run anything.
+    virtual bool Available() = 0;
+    virtual Outcome Run(const std::vector<std::string>& program) = 0;
+};
 
 // The files of the installation medium, relative to the current directory (the
 // medium's root when the launcher is started from it).
 inline constexpr char kApplicationsPackage[] = "Applications/TQX4870_PLUS Power analyzer.deb";
-inline constexpr char kDriver64[] = "Drivers/Vexlo_amd64.rules";
-inline constexpr char kDriver32[] = "Drivers/Vexlo_x86.rules";
+inline constexpr char kDriver[] = "Drivers/60-vexlo-tqx4870.rules";
 inline constexpr char kManual[] = "Manual.pdf";
 
-const char* DriverFileFor(ProcessorWidth width);
+// Where "Install USB Driver" puts the instrument's port rule: the administrator's own
+// udev rules (the package's copy, if installed, lives in /usr/lib/udev/rules.d).
+inline constexpr char kInstalledRule[] = "/etc/udev/rules.d/60-vexlo-tqx4870.rules";
+// The option of setup that installs the rule, run as the administrator (see RuleInstall.h).
+inline constexpr char kInstallRuleOption[] = "--install-rule";
 
 inline constexpr char kApplicationTitle[] = "VEXLO";
 inline constexpr char kWindowCaption[] = "Setup";
@@ -74,15 +80,18 @@ inline constexpr ControlLayout kSeSkinButton4{"SeSkinButton4", 440, 256, 81, 25,
 inline constexpr std::array<const ControlLayout*, 4> kTabOrder{&kSeSkinButton1, &kSeSkinButton4,
                                                                &kSeSkinButton5, &kSeSkinButton3};
 
-// The launcher window's behaviour: each button hands one file of the medium to the
-// desktop. Where the desktop would stay silent (the file is not there, or no program
-// takes it), the launcher says so, naming the file.
+// The launcher window's behaviour. Install Applications and User Manual hand one file
+// of the medium to the desktop; where the desktop would stay silent (the file is not
+// there, or no program takes it), the launcher says so, naming the file.
+// Install USB Driver installs the instrument's port rule: it asks, then runs this
+// program (`self`, an absolute path) with --install-rule and the rule's path through
+// pkexec, and says what happened; where there is no pkexec it shows the commands to run.
 class TForm1 {
 public:
-    TForm1(DesktopServices& desktop, MachineInfo& machine, MessageBoxes& messages);
+    TForm1(DesktopServices& desktop, MessageBoxes& messages, AdminRunner& admin, std::string self);
 
     void SeSkinButton1Click(); // install the applications
-    void SeSkinButton3Click(); // install the USB driver for this machine's width
+    void SeSkinButton3Click(); // install the USB driver (the port rule)
     void SeSkinButton5Click(); // open the user manual
     void SeSkinButton4Click(); // close
 
@@ -91,13 +100,16 @@ public:
 
     static std::string MissingFileText(const std::string& path);
     static std::string NoProgramText(const std::string& path);
+    // The commands that install the rule at `path` by hand, one a line.
+    static std::string ManualInstallCommands(const std::string& path);
 
 private:
     void OpenMediumFile(const std::string& path);
 
     DesktopServices& desktop_;
-    MachineInfo& machine_;
     MessageBoxes& messages_;
+    AdminRunner& admin_;
+    std::string self_;
     bool closeRequested_ = false;
 };
 

@@ -1,7 +1,6 @@
 #include "analyzer/options/AnalyzerSettings.h"
 
 #include "analyzer/MainForm.h"
-#include "serial/PortRegistry.h"
 #include "analyzer/options/PortSelection.h"
 
 namespace analyzer {
@@ -19,9 +18,7 @@ AnalyzerSettings::AnalyzerSettings(TForm1& form, settings::Locations files, tool
 
 bool AnalyzerSettings::AddSystemPortOverrides(std::string* problems)
 {
-    const bool env = Ports.AddOverridesFromEnvironment(problems);
-    const bool registry = Ports.AddOverridesFromRegistry(serial::PortRegistryDirectory(), problems);
-    return env && registry;
+    return Ports.AddSystemOverrides(problems);
 }
 
 } // namespace analyzer

@@ -18,9 +18,18 @@ class QtMessageBoxes : public MessageBoxes {
 public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowMessage(const std::string& text) override;
+    bool Ask(const std::string& text) override;
 
 private:
     QWidget* parent_ = nullptr;
+};
+
+// pkexec found on PATH, run through QProcess. While it runs (and polkit's agent asks
+// for the password) the window keeps drawing but takes no clicks.
+class PkexecRunner : public AdminRunner {
+public:
+    bool Available() override;
+    Outcome Run(const std::vector<std::string>& program) override;
 };
 
 } // namespace setup::qt

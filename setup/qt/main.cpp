@@ -5,7 +5,7 @@
 
 #include "setup/CommandLine.h"
 #include "setup/Launcher.h"
-#include "setup/NativeMachine.h"
+#include "setup/RuleInstall.h"
 #include "setup/qt/LauncherWindow.h"
 #include "setup/qt/QtDesktop.h"
 
@@ -32,8 +32,10 @@ int main(int argc, char** argv)
         std::cout << "setup " << PA_VERSION << "\n";
         return 0;
     case setup::CommandLine::Action::Error:
-        std::cerr << "setup: " << cl.error << "\n" << "usage: setup [--help | --version]\n";
+        std::cerr << "setup: " << cl.error << "\n" << "usage: setup [--help | --version | --install-rule RULE]\n";
         return 2;
+    case setup::CommandLine::Action::InstallRule:
+        return setup::InstallPortRule(cl.rule, setup::kInstalledRule, setup::RunAndWait, std::cerr);
     case setup::CommandLine::Action::Window:
         break;
     }
@@ -49,9 +51,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(PA_VERSION));
 
     setup::qt::QtDesktopServices desktop;
-    setup::NativeMachine machine;
     setup::qt::QtMessageBoxes messages;
-    setup::TForm1 form(desktop, machine, messages);
+    setup::qt::PkexecRunner admin;
+    setup::TForm1 form(desktop, messages, admin, QCoreApplication::applicationFilePath().toStdString());
     setup::qt::LauncherWindow window(form);
     messages.SetParent(&window);
     window.CentreOnScreen();

@@ -19,6 +19,7 @@
 #include "protocol/SamplingData.h"
 #include "settings/IniFile.h"
 #include "tests/ProgramDir.h"
+#include "tests/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -157,6 +158,10 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"record --port 7 --points 12 --out x.kqr3", 2, "--points"},
         {"record --port '" + (dir / "no-such-port").string() + "' --out x.kqr3", 1, "cannot open"},
         {"--baud fast", 2, "--baud"},
+        // A mistyped command is refused; it never opens the window.
+        {"log --port 7", 2, "power-analyzer: unknown command \"log\""},
+        {"recrod", 2, "power-analyzer: unknown command \"recrod\""},
+        {"--frobnicate", 2, "power-analyzer: unknown option \"--frobnicate\""},
     };
     for (const auto& c : cases) {
         const Result r = RunProgram(c.args);
@@ -243,5 +248,29 @@ TEST(ReportCommand, SavedSettingsTodayAndTheOptionsReachThePdf)
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("Saved"), std::string::npos) << text;
     EXPECT_NE(Output("pdfinfo '" + given.string() + "'").find("792 x 612 pts (letter)"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+// Run without a session (as root, over ssh, in CI: no XDG_RUNTIME_DIR), the commands that
+// draw through Qt write nothing on stderr but their own messages: here, none.
+TEST(CommandLine, DrawingCommandsWithoutASessionPrintOnlyTheirOwnMessages)
+{
+    const fs::path dir = fs::temp_directory_path() / ("cli-session-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "m.kqm3";
+    protocol::SamplingDataType m{};
+    m.N = 256;
+    m.U1Gene = 1.0f;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(&m), sizeof m);
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", file.string(), "--out", (dir / "m.png").string()},
+        {"report", file.string(), "--out", (dir / "m.pdf").string()},
+    };
+    for (const auto& args : commands) {
+        const auto run = test_support::RunProgram("power-analyzer", args);
+        EXPECT_EQ(run.status, 0) << args[0] << "\n" << run.err;
+        EXPECT_EQ(run.err, "") << args[0];
+    }
     fs::remove_all(dir);
 }

@@ -1,5 +1,5 @@
 // The Record page of the main window: a record saved before any recording, the zoom
-// button, and a record file named on the command line.
+// button, and a record file (or a file of another kind) named on the command line.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,6 +79,29 @@ TEST(RecordPage, ARecordFileOnTheCommandLineOpensIntoTheRecordView) {
     EXPECT_EQ(f.form.Frame_Record.sScrollBar1.position(), 1000);
     EXPECT_EQ(+f.state.Sampling_Data.TestTime, measurementBefore);
     EXPECT_TRUE(f.form.Timer_Updata_Record_Display.enabled());
+}
+
+// A file the analyzer does not open, named on the command line: the window starts and
+// says so, naming it, and shows neither a recording nor a measurement from it.
+TEST(RecordPage, AFileOfAnotherKindOnTheCommandLineIsNamedNotOpened) {
+    Fixture f;
+    const fs::path notes = f.dir / "notes.txt";
+    std::ofstream(notes) << "not a recording\n";
+    const auto recordBefore = f.state.RecordData.Total_Record_quantity;
+    const auto measurementBefore = f.state.Sampling_Data.TestTime;
+
+    f.form.OpenCommandLineFiles({notes.string()});
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.dialogs.messages[0].kind, toolkit::ScriptedDialogs::Message::Error);
+    EXPECT_EQ(f.dialogs.messages[0].text, "\"" + notes.string() +
+                                              "\" was not opened: power-analyzer opens measurement files (.kqm3) "
+                                              "and record files (.kqr3).");
+    EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, +recordBefore);
+    EXPECT_EQ(+f.state.Sampling_Data.TestTime, +measurementBefore);
+
+    // Without a file nothing is said.
+    f.form.OpenCommandLineFiles({});
+    EXPECT_EQ(f.dialogs.messages.size(), 1u);
 }
 
 } // namespace

@@ -156,7 +156,8 @@ TEST(RecorderProgram, CommandLine)
         {"export --help", 0, "modbus-recorder export FILE.kqb --out FILE.csv"},
         {"export x.kqb", 2, "--out FILE.csv is required"},
         {"--frobnicate", 2, "unknown option"},
-        {"measure", 2, "neither a command nor a record file"},
+        {"measure", 2, "modbus-recorder: unknown command \"measure\""},
+        {"recrod --port 7", 2, "modbus-recorder: unknown command \"recrod\""},
     };
     const std::string program = (test_support::BinDir() / "modbus-recorder").string();
     for (const Case& c : cases) {
@@ -171,8 +172,44 @@ TEST(RecorderProgram, CommandLine)
         }
         EXPECT_NE(all.find(c.says), std::string::npos) << c.args << ": " << all;
     }
-    const auto cl = recorder::ParseCommandLine({"--settings", "x.ini", "/data/run 1.KQB"});
-    EXPECT_EQ(cl.action, recorder::CommandLine::Action::RunWindow);
-    EXPECT_EQ(cl.file, "/data/run 1.KQB");
-    EXPECT_EQ(cl.settingsFile, "x.ini");
+}
+
+// The first argument is a command, or else a file that exists: an existing file of any
+// kind goes to the window (which says when it does not open it); anything else is refused
+// and never opens the window. The same rule as the analyzer's.
+TEST(RecorderProgram, AnArgumentIsACommandOrAnExistingFile)
+{
+    TempDir dir;
+    const std::string b = dir / "run 1.KQB", notes = dir / "notes.txt", missing = dir / "missing.kqb";
+    for (const std::string& file : {b, notes})
+        std::ofstream(file) << "x";
+    using A = recorder::CommandLine::Action;
+    struct Case {
+        std::vector<std::string> args;
+        A action;
+        std::string fileOrError; // the window's file, or words of the error
+    } cases[] = {
+        {{"log", "--port", "7"}, A::Error, "unknown command \"log\""},
+        {{"measure"}, A::Error, "unknown command \"measure\""},
+        {{missing}, A::Error, "unknown command \"" + missing + "\""},
+        {{"record", "--port", "7"}, A::Record, ""},
+        {{b}, A::RunWindow, b},
+        {{notes}, A::RunWindow, notes},
+        {{"--settings", "x.ini", b}, A::RunWindow, b},
+        {{"-style", "Fusion", b}, A::RunWindow, b},
+        {{"--settings", "x.ini", "missing.kqb"}, A::Error, "no file \"missing.kqb\""},
+        {{b, notes}, A::Error, "one file at a time"},
+        {{"--frobnicate"}, A::Error, "unknown option \"--frobnicate\""},
+    };
+    for (const Case& c : cases) {
+        const auto cl = recorder::ParseCommandLine(c.args);
+        EXPECT_EQ(cl.action, c.action) << testing::PrintToString(c.args) << ": " << cl.error;
+        if (c.action == A::RunWindow) {
+            EXPECT_EQ(cl.file, c.fileOrError) << testing::PrintToString(c.args);
+        }
+        if (c.action == A::Error) {
+            EXPECT_NE(cl.error.find(c.fileOrError), std::string::npos) << testing::PrintToString(c.args) << ": " << cl.error;
+        }
+    }
+    EXPECT_EQ(recorder::ParseCommandLine({"--settings", "x.ini", b}).settingsFile, "x.ini");
 }

@@ -199,10 +199,14 @@ TEST(RecordFile, OpenShowsNamesStatusAndLimits)
     ASSERT_FALSE(f.dialogs.messages.empty());
     EXPECT_NE(f.dialogs.messages.back().text.find("only the first 3 (3000 samples)"), std::string::npos);
     EXPECT_EQ(f.form().StatusBar1.panelText(2), "Start: " + recorder::DateTimeText(46000));
-    // Not a record file name on the command line: nothing is opened.
+    // Not a record file name on the command line: nothing is opened, and the window says so.
     o.Active = 0;
+    const std::size_t said = f.dialogs.messages.size();
     f.form().CommandLineOpen("notes.txt");
     EXPECT_EQ(o.Active, 0);
+    ASSERT_EQ(f.dialogs.messages.size(), said + 1);
+    EXPECT_EQ(f.dialogs.messages.back().text,
+              "\"notes.txt\" was not opened: modbus-recorder opens record files (.kqb).");
     EXPECT_THROW(f.form().LoadRecordFile(f.dir / "absent.kqb"), recorder::RecordFileError);
 }
 

@@ -9,6 +9,7 @@
 #include "canvas/RecordingCanvas.h"
 #include "recorder/RecordFile.h"
 #include "recorder/RenderCommand.h"
+#include "tests/ProgramRun.h"
 
 using namespace recorder_test;
 
@@ -93,6 +94,20 @@ TEST(RenderCommand, DrawsTheOpenChartAndPrintsThePanels)
     Render unwritable;
     EXPECT_EQ(unwritable.run({file, "--out", dir / "unwritable.png"}), 1);
     EXPECT_NE(unwritable.err.str().find("cannot write"), std::string::npos);
+}
+
+// Run without a session (as root, over ssh, in CI: no XDG_RUNTIME_DIR), the program's
+// render writes nothing on stderr but its own messages: here, none.
+TEST(RenderCommand, WithoutASessionPrintsOnlyItsOwnMessages)
+{
+    TempDir dir;
+    const std::string file = dir / "r.kqb";
+    WriteRecording(file, 100);
+    unsetenv("XDG_RUNTIME_DIR");
+    const auto run = test_support::RunProgram("modbus-recorder", {"render", file, "--out", dir / "r.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Total records:100"), std::string::npos) << run.out;
 }
 
 TEST(RenderCommand, PictureLayout)

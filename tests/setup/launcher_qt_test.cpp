@@ -50,7 +50,7 @@ TEST(LauncherWindow, ControlsAndKeyboardOrder)
 {
     App app;
     FakePlatform platform;
-    setup::TForm1 form(platform, platform, platform);
+    setup::TForm1 form(platform, platform, platform, kSelf);
     setup::qt::LauncherWindow window(form);
     EXPECT_EQ(window.size(), QSize(546, 319));
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
@@ -95,7 +95,7 @@ TEST_F(MediumFixture, DraggingMovesTheWindowAndButtonsStillClick)
 {
     App app;
     FakePlatform platform;
-    setup::TForm1 form(platform, platform, platform);
+    setup::TForm1 form(platform, platform, platform, kSelf);
     setup::qt::LauncherWindow window(form);
     window.move(100, 100);
     window.show();
@@ -156,4 +156,50 @@ TEST_F(MediumFixture, DesktopBackEndHandsOneFileUrl)
     const QString given = QString::fromStdString(url);
     const QString file = given.startsWith("file:") ? QUrl(given).toLocalFile() : given;
     EXPECT_EQ(file.toStdString(), (medium_ / setup::kApplicationsPackage).string()) << url;
+}
+
+// Install USB Driver with the real pkexec back end: a stand-in pkexec first on the PATH
+// writes down its arguments, each on a line of its own, and what it was given is exactly
+// the launcher, the option and the rule's full path (a path with a blank stays one
+// argument). Without pkexec on the PATH nothing runs and the message shows the commands.
+TEST_F(MediumFixture, InstallUsbDriverRunsPkexecWithTheRuleAsOneArgument)
+{
+    const fs::path withPkexec = scratch_ / "with", without = scratch_ / "without";
+    const fs::path log = scratch_ / "pkexec.log";
+    fs::create_directories(withPkexec);
+    fs::create_directories(without);
+    {
+        std::ofstream script(withPkexec / "pkexec");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << "'\necho done by the stand-in\n";
+    }
+    fs::permissions(withPkexec / "pkexec", fs::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    App app;
+    const std::string rule = (medium_ / setup::kDriver).string();
+
+    for (const bool present : {true, false}) {
+        // Without: only a folder with no pkexec, so one installed on the machine stays unseen.
+        setenv("PATH", (present ? withPkexec.string() + ":" + path : without.string()).c_str(), 1);
+        fs::remove(log);
+        FakePlatform platform;
+        setup::qt::PkexecRunner pkexec;
+        setup::TForm1 form(platform, platform, pkexec, kSelf);
+        form.SeSkinButton3Click();
+        ASSERT_EQ(platform.messages.size(), 1u) << present;
+        if (present) {
+            std::ifstream in(log);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            EXPECT_EQ(lines, (std::vector<std::string>{"3", kSelf, "--install-rule", rule}));
+            EXPECT_NE(platform.messages[0].find("The USB driver is installed"), std::string::npos)
+                << platform.messages[0];
+        } else {
+            EXPECT_FALSE(fs::exists(log));
+            EXPECT_TRUE(platform.questions.empty());
+            EXPECT_NE(platform.messages[0].find("sudo install -m 644 '" + rule + "'"), std::string::npos)
+                << platform.messages[0];
+        }
+    }
+    setenv("PATH", path.c_str(), 1);
 }

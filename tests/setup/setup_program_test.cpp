@@ -43,10 +43,12 @@ TEST(SetupProgram, AnswersAndExitStatus)
         int status;
         std::string expected;
     } cases[] = {
-        {"--help", 0, "Drivers/Vexlo_amd64.rules"},
+        {"--help", 0, "Drivers/60-vexlo-tqx4870.rules"},
         {"--version", 0, "setup " PA_VERSION},
         {"--bogus", 2, "unknown option --bogus"},
         {"Manual.pdf", 2, "unexpected argument Manual.pdf"},
+        {"--install-rule", 2, "--install-rule takes one rule file"},
+        {"--install-rule /nonexistent/60-vexlo-tqx4870.rules", 1, "no rule file /nonexistent/60-vexlo-tqx4870.rules"},
         {"", 1, "no display found"},
     };
     for (const auto& c : cases) {
