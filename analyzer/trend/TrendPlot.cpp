@@ -23,13 +23,12 @@ canvas::Color Lighter(canvas::Color c)
     return canvas::RGB(mix(canvas::RedOf(c)), mix(canvas::GreenOf(c)), mix(canvas::BlueOf(c)));
 }
 
-// A scale value with enough digits to tell it from its neighbours `step` away.
+// A scale value with enough decimals to tell it from its neighbours `step` away.
 std::string ValueText(double v, double step)
 {
-    const double magnitude = std::max(std::abs(v), step);
-    const int digits = std::clamp(static_cast<int>(std::ceil(std::log10(magnitude / step))) + 2, 3, 9);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(step))), 0, 6);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::abs(v) < 1e-9 ? 0.0 : v);
     return buf;
 }
 
@@ -216,39 +215,54 @@ void TrendPlot::Draw(canvas::Canvas& c, const canvas::Rect& area) const
             const std::string text = ValueText(v, (hi - lo) / 4);
             c.TextOut(plot.Left - px(6) - c.TextWidth(text), y - textHeight / 2, text);
         }
+
+        // The band, then the average line over it, both broken where columns are empty:
+        // a box per column and a trace per run of columns with values.
+        c.setPenStyle(canvas::PenStyle::Clear);
+        c.setBrushColor(Lighter(SeriesColor(k)));
+        std::vector<int> trace;
+        for (int col = 0; col < columns;) {
+            if (spans[static_cast<std::size_t>(col)].n == 0) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < columns && spans[static_cast<std::size_t>(end)].n > 0)
+                ++end;
+            for (int i = col; i < end; ++i) {
+                const auto& sp = spans[static_cast<std::size_t>(i)];
+                c.FillRect({plot.Left + i, yOf(sp.max), plot.Left + i + 1, yOf(sp.min) + 1});
+            }
+            trace.clear();
+            for (int i = col; i < end; ++i) {
+                const auto& sp = spans[static_cast<std::size_t>(i)];
+                trace.push_back(yOf(sp.sum / sp.n));
+            }
+            c.setPenStyle(canvas::PenStyle::Solid);
+            c.setPenColor(SeriesColor(k));
+            c.setPenWidth(2);
+            if (trace.size() == 1) {
+                c.MoveTo(plot.Left + col, trace[0]);
+                c.LineTo(plot.Left + col + 1, trace[0]);
+            } else {
+                c.Trace(plot.Left + col, trace.data(), static_cast<int>(trace.size()));
+            }
+            c.setPenWidth(1);
+            c.setPenStyle(canvas::PenStyle::Clear);
+            col = end;
+        }
+        c.setPenStyle(canvas::PenStyle::Solid);
+        c.setBrushStyle(canvas::BrushStyle::Clear);
+
+        // The pane's title over its data, on a white box.
         const std::string title = s.parameter.name + (s.parameter.unit.empty() ? "" : " [" + s.parameter.unit + "]");
+        c.setBrushColor(canvas::RGB(255, 255, 255));
         c.setFontColor(SeriesColor(k));
         c.setFontStyle(canvas::FontStyle::Bold);
         c.TextOut(plot.Left + px(6), top + px(3), title);
         c.setFontStyle(canvas::FontStyle::Plain);
         c.setFontColor(kAxis);
-
-        // The band, then the average line over it, both broken where columns are empty.
-        c.setPenColor(Lighter(SeriesColor(k)));
-        for (int col = 0; col < columns; ++col) {
-            const auto& sp = spans[static_cast<std::size_t>(col)];
-            if (std::isnan(sp.min))
-                continue;
-            const int x = plot.Left + col;
-            c.MoveTo(x, yOf(sp.max));
-            c.LineTo(x, yOf(sp.min) + 1);
-        }
-        c.setPenColor(SeriesColor(k));
-        bool drawing = false;
-        for (int col = 0; col < columns; ++col) {
-            const auto& sp = spans[static_cast<std::size_t>(col)];
-            if (sp.n == 0) {
-                drawing = false;
-                continue;
-            }
-            const int x = plot.Left + col, y = yOf(sp.sum / sp.n);
-            if (drawing)
-                c.LineTo(x, y);
-            else
-                c.MoveTo(x, y), c.LineTo(x + 1, y);
-            c.MoveTo(x, y);
-            drawing = true;
-        }
+        c.SetTransparentText();
     }
 }
 

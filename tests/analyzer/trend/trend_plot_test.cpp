@@ -114,22 +114,26 @@ TEST(TrendPlot, IntervalsWithoutMeasurementsAreDrawnAsAGap)
 
     canvas::RecordingCanvas c(wide.Right, wide.Bottom);
     plot.Draw(c, wide);
-    const auto inGap = [&](int x) { return x >= left + 40 && x < left + 60; };
-    int average = 0, band = 0;
+    const auto inGap = [&](int x) { return x > left + 40 && x < left + 60; };
+    // The average: a trace per run of measured columns, never across the gap.
+    int average = 0;
     for (const canvas::DrawOp* op : c.lines(SeriesColor(0))) {
-        const int a = op->points[0].X, b = op->points[1].X;
-        EXPECT_FALSE(inGap(a) || inGap(b - 1) || (a < left + 40 && b > left + 60))
+        const int a = std::min(op->points[0].X, op->points[1].X), b = std::max(op->points[0].X, op->points[1].X);
+        EXPECT_FALSE(inGap(a) || inGap(b) || (a <= left + 40 && b >= left + 60))
             << "average line from x " << a << " to " << b;
         ++average;
     }
-    // The band: the series colour a quarter strong, a vertical line per column.
-    for (const canvas::DrawOp* op : c.lines(canvas::RGB(241, 201, 201))) {
-        EXPECT_EQ(op->points[0].X, op->points[1].X);
-        EXPECT_FALSE(inGap(op->points[0].X)) << "band at x " << op->points[0].X;
-        ++band;
-    }
-    EXPECT_EQ(band, 80);
     EXPECT_GE(average, 78);
+    // The band: the series colour a quarter strong, a box per measured column.
+    int bands = 0;
+    for (const canvas::DrawOp* op : c.ofKind(canvas::DrawOp::Kind::FillRect)) {
+        if (op->brush.color != canvas::RGB(241, 201, 201))
+            continue;
+        ++bands;
+        EXPECT_EQ(op->rect.Width(), 1);
+        EXPECT_FALSE(inGap(op->rect.Left) || op->rect.Left == left + 40) << "band at x " << op->rect.Left;
+    }
+    EXPECT_EQ(bands, 80);
 
     // The cursor readout of a row in the gap: count 0, no values.
     const auto readout = plot.ReadoutAt(wide, left + 45);
