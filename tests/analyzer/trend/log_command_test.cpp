@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,7 @@ TEST(LogCommand, AnUnplugInTheMiddleLeavesIntervalsWithoutMeasurementsAndLogging
     o.interval = 1;
     o.out = (sim.dir / "trend.csv").string();
     o.hours = 13.0 / 3600;
+    o.harmonics = true;
     toolkit::RealTimeLoop loop;
     volatile std::sig_atomic_t stop = 0;
     analyzer::LogEnvironment env{{loop, [&loop](int ms) { loop.wait(ms); }, {}, {}, &stop},
@@ -164,4 +166,24 @@ TEST(LogCommand, AnUnplugInTheMiddleLeavesIntervalsWithoutMeasurementsAndLogging
     EXPECT_GE(k - gapStart, 2u) << "the unplugged seconds";
     EXPECT_LT(k, counts.size()) << "no measurement after the instrument came back\n" << err.str();
     EXPECT_NE(out.str().find("trend.csv: "), std::string::npos) << out.str();
+
+    // The harmonics file beside it: the same intervals, 300 harmonics of three values.
+    std::ifstream harmonics(sim.dir / "trend.harmonics.csv");
+    std::getline(harmonics, line);
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 1 + 900) << line.substr(0, 80);
+    EXPECT_EQ(line.rfind("start,count,U1 H1 min [V],U1 H1 avg [V],U1 H1 max [V],U1 H2 min [V]", 0), 0u)
+        << line.substr(0, 80);
+    std::size_t n = 0;
+    while (std::getline(harmonics, line)) {
+        ASSERT_LT(n, starts.size());
+        EXPECT_EQ(analyzer::trend::ParseIsoTime(line.substr(0, line.find(','))), starts[n]);
+        EXPECT_EQ(std::stoi(line.substr(line.find(',') + 1)), counts[n]) << n;
+        if (counts[n] > 0) {
+            // The steady source's fundamental: 230 V on U1.
+            const std::size_t minAt = line.find(',', line.find(',') + 1) + 1;
+            EXPECT_NEAR(std::stod(line.substr(minAt)), 230.0, 3.0) << line.substr(0, 60);
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, starts.size());
 }

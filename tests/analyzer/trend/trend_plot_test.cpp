@@ -145,3 +145,34 @@ TEST(TrendPlot, IntervalsWithoutMeasurementsAreDrawnAsAGap)
     ASSERT_TRUE(measured);
     EXPECT_EQ(measured->values[0].second.max, 231.0f + 61 % 3);
 }
+
+TEST(TrendPlot, ZoomAndScrollStayWithinTheLog)
+{
+    TrendLog log;
+    log.interval = 1;
+    log.count.assign(1000, 1);
+    log.series.push_back({{"U1", "V"}, std::vector<float>(1000, 1), std::vector<float>(1000, 2), std::vector<float>(1000, 3)});
+    TrendPlot plot(log);
+    const struct {
+        const char* step;
+        double zoom, anchor, scroll;
+        double from, to;
+    } steps[] = {
+        {"the whole log to start with", 1, 0, 0, 0, 1000},
+        {"zoom in 10x about row 500", 0.1, 500, 0, 450, 550},
+        {"scroll right", 1, 0, 100, 550, 650},
+        {"scroll past the end stops at the end", 1, 0, 1000, 900, 1000},
+        {"zoom out past the whole log shows it all", 50, 950, 0, 0, 1000},
+        {"zoom in about the first row keeps it at the left", 0.01, 0, 0, 0, 10},
+        {"no narrower than 10 rows", 0.01, 0, 0, 0, 10},
+        {"scroll before the start stops at the start", 1, 0, -50, 0, 10},
+    };
+    for (const auto& s : steps) {
+        if (s.zoom != 1)
+            plot.Zoom(s.zoom, s.anchor);
+        if (s.scroll != 0)
+            plot.Scroll(s.scroll);
+        EXPECT_DOUBLE_EQ(plot.viewFrom, s.from) << s.step;
+        EXPECT_DOUBLE_EQ(plot.viewTo, s.to) << s.step;
+    }
+}
