@@ -43,22 +43,36 @@ struct LogChannel {
     }
     void Write(const trend::TrendInterval& i)
     {
-        if (failed)
-            return;
-        if (!writer.Append(i, error)) {
-            failed = true;
-            return;
-        }
+        writer.Queue(i);
         ++intervals;
         empty += i.count == 0;
-        lastStart = i.start;
+    }
+    // Writes and syncs what closed in one step of the clock.
+    void Flush()
+    {
+        if (!failed && !writer.Flush(error))
+            failed = true;
+    }
+    void Add(const protocol::SamplingDataType& data, double now)
+    {
+        logger.Add(data, now);
+        Flush();
+    }
+    void Advance(double now)
+    {
+        logger.Advance(now);
+        Flush();
+    }
+    void Finish()
+    {
+        logger.Finish();
+        Flush();
     }
     trend::TrendLogger logger;
     trend::TrendFileWriter writer;
     bool failed = false;
     std::string error;
     int intervals = 0, empty = 0;
-    std::int64_t lastStart = 0;
 };
 
 bool OpenChannel(LogChannel& c, const trend::ParameterSet& set, const std::string& path, std::ostream& err)
@@ -185,9 +199,9 @@ int RunLog(const LogOptions& options, LogEnvironment& env, std::ostream& out, st
     form.Dispatcher.MeasurementAccepted = [&] {
         const double now = env.unixNow();
         ++measurements;
-        main.logger.Add(state.Sampling_Data, now);
+        main.Add(state.Sampling_Data, now);
         if (harmonics)
-            harmonics->logger.Add(state.Sampling_Data, now);
+            harmonics->Add(state.Sampling_Data, now);
     };
 
     if (!env.paths && IsInstrumentUsbPort(options.port))
@@ -202,9 +216,9 @@ int RunLog(const LogOptions& options, LogEnvironment& env, std::ostream& out, st
          waited += kWaitStepMs)
         env.wait(kWaitStepMs);
 
-    main.logger.Advance(env.unixNow());
+    main.Advance(env.unixNow());
     if (harmonics)
-        harmonics->logger.Advance(env.unixNow());
+        harmonics->Advance(env.unixNow());
     form.SpeedButton(button::ContinuousMeasure).click();
 
     const double endUnix = options.hours > 0 ? startUnix + options.hours * 3600 : INFINITY;
@@ -235,18 +249,18 @@ int RunLog(const LogOptions& options, LogEnvironment& env, std::ostream& out, st
     while (!stopped() && env.unixNow() < endUnix && !main.failed && !(harmonics && harmonics->failed)) {
         env.wait(kWaitStepMs);
         const double now = std::min(env.unixNow(), endUnix);
-        main.logger.Advance(now);
+        main.Advance(now);
         if (harmonics)
-            harmonics->logger.Advance(now);
+            harmonics->Advance(now);
         progress(false);
     }
     supervision.setEnabled(false);
     form.SpeedButton(button::StopMeasure).click();
     form.Comm1.SetPortOpen(false);
     // The interval in progress, as far as it came.
-    main.logger.Finish();
+    main.Finish();
     if (harmonics)
-        harmonics->logger.Finish();
+        harmonics->Finish();
     progress(true);
 
     for (LogChannel* c : {&main, harmonics.get()})

@@ -271,18 +271,32 @@ bool TrendFileWriter::Open(const std::string& path, const std::string& header, s
     return true;
 }
 
-bool TrendFileWriter::Append(const TrendInterval& interval, std::string& error)
+void TrendFileWriter::Queue(const TrendInterval& interval)
 {
+    AppendIntervalLine(line_, interval);
+    ++queued_;
+}
+
+bool TrendFileWriter::Flush(std::string& error)
+{
+    if (queued_ == 0)
+        return true;
     if (fd_ < 0) {
         error = "no log file open";
         return false;
     }
+    const bool ok = WriteAll(line_, error);
     line_.clear();
-    AppendIntervalLine(line_, interval);
-    if (!WriteAll(line_, error))
-        return false;
-    ++lines_;
-    return true;
+    if (ok)
+        lines_ += queued_;
+    queued_ = 0;
+    return ok;
+}
+
+bool TrendFileWriter::Append(const TrendInterval& interval, std::string& error)
+{
+    Queue(interval);
+    return Flush(error);
 }
 
 } // namespace analyzer::trend

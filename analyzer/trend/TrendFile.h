@@ -48,6 +48,10 @@ public:
     bool Open(const std::string& path, const std::string& header, std::string& error);
     // Writes the interval's line and syncs it. False with the reason in `error`.
     bool Append(const TrendInterval& interval, std::string& error);
+    // The same in two steps, for intervals that close together (a catch-up after the
+    // machine slept): lines are queued, then written and synced at once.
+    void Queue(const TrendInterval& interval);
+    bool Flush(std::string& error);
     void Close();
 
     // The start of the last complete line of a resumed log.
@@ -64,6 +68,7 @@ private:
     std::optional<std::int64_t> lastStart_;
     std::size_t tornBytes_ = 0;
     int lines_ = 0;
+    int queued_ = 0;
 };
 
 } // namespace analyzer::trend

@@ -53,10 +53,18 @@ void TrendLogger::Advance(double unixSeconds)
         StartInterval(now);
         return;
     }
-    while (*current_ < now) {
-        Emit();
-        StartInterval(*current_ + interval_);
+    if (*current_ >= now)
+        return;
+    Emit();
+    // After a long jump of the clock (a machine that slept for days, a clock set
+    // forward) the empty intervals are not written line by line: the log simply goes on
+    // later, and readers show the missing time as a gap all the same.
+    if (now - *current_ > kLongestCatchUpSeconds) {
+        StartInterval(now);
+        return;
     }
+    for (StartInterval(*current_ + interval_); *current_ < now; StartInterval(*current_ + interval_))
+        Emit();
 }
 
 void TrendLogger::Add(const protocol::SamplingDataType& data, double unixSeconds)

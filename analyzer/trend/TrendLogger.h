@@ -48,6 +48,9 @@ public:
     // interval its last line already holds goes on from the next).
     void SkipThrough(std::int64_t start) { skipThrough_ = start; }
 
+    // Empty intervals are written for at most this long a silence; see Advance.
+    static constexpr std::int64_t kLongestCatchUpSeconds = 86400;
+
     int intervalSeconds() const { return interval_; }
     // The start of the interval that holds `unixSeconds`.
     std::int64_t IntervalStart(double unixSeconds) const;

@@ -80,6 +80,11 @@ TEST(TrendLogger, IntervalStatisticsOnATableOfCases)
          {{1000, 1, 1, 1, 1, 1}}},
         {"a clock set back counts in the interval in progress", 10, 0, {{1010, 1}, {1005, 3}, {1020}}, false,
          {{1010, 2, 2, 1, 2, 3}}},
+        {"after more than a day of silence the log goes on without empty lines", 3600, 0,
+         {{3600, 1}, {3 * 86400 + 1, 2}, {3 * 86400 + 3600}}, false,
+         {{3600, 1, 1, 1, 1, 1}, {3 * 86400, 1, 1, 2, 2, 2}}},
+        {"a day of silence is written interval by interval", 21600, 0, {{1, 1}, {86400 + 1}}, false,
+         {{0, 1, 1, 1, 1, 1}, {21600, 0, 0, 0, 0, 0}, {43200, 0, 0, 0, 0, 0}, {64800, 0, 0, 0, 0, 0}}},
         {"the first interval starts with the first Advance", 10, 0, {{995}, {1003, 2}, {1010}}, false,
          {{990, 0, 0, 0, 0, 0}, {1000, 1, 1, 2, 2, 2}}},
     };
