@@ -130,6 +130,9 @@ std::string UsageText()
            "                     [--hours H] [--harmonics] [--stats]\n"
            "      Logs minimum, average and maximum of each parameter per interval into a\n"
            "      CSV file while measuring continuously; Ctrl-C keeps every interval.\n"
+           "  power-analyzer render FILE.csv --out FILE.png | report FILE.csv --out FILE.pdf\n"
+           "      Draws the trend plot of such a log, or prints its trend report (see\n"
+           "      render --help and report --help).\n"
            "  power-analyzer --help | --version\n"
            "\n"
            "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";
