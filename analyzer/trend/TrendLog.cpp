@@ -226,6 +226,12 @@ bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wante
             log.series[k].max[row] = values[3 * (l * kept + k) + 2];
         }
     }
+    // The series in the order asked for.
+    const auto rank = [&wanted](const TrendSeries& s) {
+        return std::find(wanted.begin(), wanted.end(), s.parameter.name) - wanted.begin();
+    };
+    std::stable_sort(log.series.begin(), log.series.end(),
+                     [&rank](const TrendSeries& a, const TrendSeries& b) { return rank(a) < rank(b); });
     return true;
 }
 

@@ -42,6 +42,11 @@ TEST(TrendLogRead, LinesLandOnARegularGridWithGapsForMissingAndEmptyIntervals)
     EXPECT_EQ(log.available.size(), 2u);
     EXPECT_EQ(log.available[0].unit, "V");
 
+    ASSERT_TRUE(ReadTrendLog(path.string(), {"PF1", "U1"}, log, error)) << error;
+    ASSERT_EQ(log.series.size(), 2u);
+    EXPECT_EQ(log.series[0].parameter.name + " " + log.series[1].parameter.name, "PF1 U1") << "the order asked for";
+    EXPECT_EQ(log.series[1].max[0], 231.0f);
+
     EXPECT_FALSE(ReadTrendLog(path.string(), {"Q"}, log, error));
     EXPECT_NE(error.find("no parameter \"Q\""), std::string::npos) << error;
     std::ofstream(path, std::ios::binary) << "Index,Time,CH1\n1,2,3\n";
