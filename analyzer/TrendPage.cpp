@@ -313,7 +313,11 @@ void TrendPage::updateReadout()
         ReadoutLabel.setCaption("");
         return;
     }
-    std::string text = trend::IsoTime(r->start) + "   n " + std::to_string(r->count);
+    // "2026-12-13 08:37:00+01:00": the date and time as the log writes them, easier to read.
+    std::string time = trend::IsoTime(r->start);
+    if (time.size() > 10 && time[10] == 'T')
+        time[10] = ' ';
+    std::string text = time + "   n " + std::to_string(r->count);
     for (const auto& [name, span] : r->values) {
         const float avg = span.n > 0 ? static_cast<float>(span.sum / span.n) : NAN;
         text += "   " + name + " " + Number(span.min) + " / " + Number(avg) + " / " + Number(span.max);
