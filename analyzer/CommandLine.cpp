@@ -8,7 +8,7 @@
 namespace analyzer {
 
 namespace {
-const std::set<std::string> kCommands = {"export", "harmonics", "measure", "record", "render", "report", "settings"};
+const std::set<std::string> kCommands = {"export", "harmonics", "log", "measure", "record", "render", "report", "settings"};
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -133,6 +133,13 @@ std::string UsageText()
            "      --set checks the values as the settings page does, writes them, waits\n"
            "      for the instrument's acknowledgement and prints what it now holds\n"
            "      (power-analyzer settings --help lists the fields).\n"
+           "  power-analyzer log --port PORT [--baud RATE] --interval SECONDS --out FILE.csv\n"
+           "                     [--hours H] [--harmonics] [--stats]\n"
+           "      Logs minimum, average and maximum of each parameter per interval into a\n"
+           "      CSV file while measuring continuously; Ctrl-C keeps every interval.\n"
+           "  power-analyzer render FILE.csv --out FILE.png | report FILE.csv --out FILE.pdf\n"
+           "      Draws the trend plot of such a log, or prints its trend report (see\n"
+           "      render --help and report --help).\n"
            "  power-analyzer --help | --version\n"
            "\n"
            "Without a display (no $DISPLAY or $WAYLAND_DISPLAY) the window runs offscreen.\n";

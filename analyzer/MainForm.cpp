@@ -62,6 +62,7 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
               Frame_Record.Switches, dialogs,
               {Vexlo_Connection_Timer1, nullptr, state.CommPortType, [this] { Run(SendLinkRelease); },
                [this] { Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::KeepAlive, 1); }}),
+      Trend(loop, dialogs, SpeedButton(button::ContinuousMeasure), SpeedButton(button::StopMeasure)),
       state_(state), commOutput_(Comm1, Statistics, loop), loop_(loop), dialogs_(dialogs), skins_(skins)
 {
     // Comm1 as the form stores it: a receive event for every waiting byte, both modem
@@ -74,7 +75,10 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
         Link.ReadInstrumentCommand(Link.InstrumentAddress, protocol::reg::LinkRelease, 1);
     };
 
-    sPageControl2.setTabs({"Help", "Options", "Measure", "Record"});
+    sPageControl2.setTabs({"Help", "Options", "Measure", "Record", "Trend"});
+    // Every accepted measurement goes to the trend log while the Trend page logs (the
+    // headless commands put their own hook here).
+    Dispatcher.MeasurementAccepted = [this] { Trend.MeasurementAccepted(state_.Sampling_Data); };
     Dispatcher.RecordingHeaderReceived = [this](std::span<const std::uint8_t> reply) {
         Recording.RecordingHeaderReceived(reply);
     };
@@ -98,7 +102,8 @@ TForm1::TForm1(AnalyzerState& state, toolkit::EventLoop& loop, toolkit::Dialogs&
     sProgressBar1.setMax(5);
 
     for (toolkit::Control* frame :
-         {&Frame_Test1, &Frame_About1, &Frame_Options, &Frame_Instrument_Options, &Frame_Record1})
+         {&Frame_Test1, &Frame_About1, &Frame_Options, &Frame_Instrument_Options, &Frame_Record1,
+          &Frame_Trend1})
         frame->setVisible(false);
 
     sPageControl2.OnChanging = [this] { sPageControl2PageChanging(); };
@@ -226,7 +231,8 @@ void TForm1::Feed()
 {
     const auto& dc = state_.DisplayControl;
     for (toolkit::Control* frame :
-         {&Frame_Test1, &Frame_About1, &Frame_Options, &Frame_Instrument_Options, &Frame_Record1})
+         {&Frame_Test1, &Frame_About1, &Frame_Options, &Frame_Instrument_Options, &Frame_Record1,
+          &Frame_Trend1})
         frame->setVisible(false);
     toolkit::Control* shown = nullptr;
     switch (dc.First_level_menu) {
@@ -245,6 +251,9 @@ void TForm1::Feed()
         break;
     case PageRecord:
         shown = &Frame_Record1;
+        break;
+    case PageTrend:
+        shown = &Frame_Trend1;
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 
 #include "analyzer/AnalyzerState.h"
 #include "analyzer/Texts.h"
+#include "analyzer/TrendPage.h"
 #include "analyzer/acquisition/ReplyDispatcher.h"
 #include "analyzer/acquisition/RequestScheduler.h"
 #include "analyzer/Ribbon.h"
@@ -96,7 +97,7 @@ public:
     // Frames of the client area.
     toolkit::Control Frame_Test1{"Frame_Test1"}, Frame_About1{"Frame_About1"},
         Frame_Options{"Frame_Options"}, Frame_Instrument_Options{"Frame_Instrument_Options"},
-        Frame_Record1{"Frame_Record1"};
+        Frame_Record1{"Frame_Record1"}, Frame_Trend1{"Frame_Trend1"};
     // The software settings frame's skin list.
     toolkit::ComboBox Frame_Options_sComboBox2{"Frame_Options.sComboBox2"};
     // The calibration window: shown without being modal, created hidden.
@@ -158,6 +159,8 @@ public:
     // The print buttons of the Measure and Record pages; the program gives them the
     // printer's job and the settings frame's footer texts.
     files::TReports Reports;
+    // The Trend page: logs every accepted measurement and shows trend logs.
+    TrendPage Trend;
     // The zoom button of the Record page: steps the record view's samples per window.
     void sSpeedButton25Click();
     // Start-up: opens the file named by the first argument: a record file (.kqr3) into

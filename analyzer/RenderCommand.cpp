@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "analyzer/TrendCommands.h"
 #include "display/RecordView.h"
 #include "files/MeasurementFile.h"
 #include "files/Extension.h"
@@ -175,9 +176,11 @@ int RunRenderCommand(const std::vector<std::string>& args, std::ostream& out, st
                      const RenderBackend& backend)
 {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        out << kUsage;
+        out << kUsage << "\n" << kTrendRenderUsage;
         return 0;
     }
+    if (NamesTrendLog(args))
+        return RunTrendRender(args, out, err, backend);
     RenderOptions o;
     std::string problem;
     if (!ParseArguments(args, o, problem)) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "analyzer/TrendCommands.h"
 #include "display/DisplayControl.h"
 #include "files/MeasurementFile.h"
 #include "files/RecordFile.h"
@@ -132,9 +133,11 @@ int RunReportCommand(const std::vector<std::string>& args, std::ostream& out, st
                      const ReportBackend& backend, const settings::Locations& locations,
                      double today) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        out << kUsage;
+        out << kUsage << "\n" << kTrendReportUsage;
         return 0;
     }
+    if (NamesTrendLog(args))
+        return RunTrendReport(args, out, err, backend);
     ReportOptions o;
     std::string problem;
     if (!ParseArguments(args, o, problem)) {

@@ -3,7 +3,7 @@
 namespace analyzer {
 
 // The ribbon pages, in tab order (the tab index is DisplayControl.First_level_menu).
-enum RibbonPage { PageHelp = 0, PageOptions = 1, PageMeasure = 2, PageRecord = 3 };
+enum RibbonPage { PageHelp = 0, PageOptions = 1, PageMeasure = 2, PageRecord = 3, PageTrend = 4 };
 
 // Which picture a ribbon button shows.
 enum class RibbonIcon {

@@ -13,6 +13,7 @@
 #include "analyzer/ExportCommand.h"
 #include "analyzer/MainForm.h"
 #include "analyzer/InstrumentParts.h"
+#include "analyzer/LogCommand.h"
 #include "analyzer/MeasureCommand.h"
 #include "analyzer/RecordCommand.h"
 #include "analyzer/RenderCommand.h"
@@ -216,6 +217,8 @@ int main(int argc, char** argv)
                 std::cout, std::cerr);
         if (cl.command == "harmonics")
             return analyzer::RunHarmonicsCommand(cl.arguments, std::cout, std::cerr);
+        if (cl.command == "log")
+            return analyzer::RunLogCommand(cl.arguments, std::cout, std::cerr);
         std::cerr << "power-analyzer: unknown command \"" << cl.command << "\"\n";
         return 2;
     case analyzer::CommandLine::Action::RunWindow:

@@ -156,6 +156,11 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         {"--packet-gap", count(o.packetGapMs, 600000)},
         {"--unplug-after", positive(o.unplugAfter)},
         {"--unplug-for", positive(o.unplugFor)},
+        {"--day-time-scale", [&](const std::string& v) {
+             o.instrument.source.dayShape = true;
+             return ToDouble(v, o.instrument.source.dayTimeScale) && o.instrument.source.dayTimeScale > 0 &&
+                    o.instrument.source.dayTimeScale <= 86400;
+         }},
     };
     const std::map<std::string, std::function<void()>> flags = {
         {"--help", [&] { o.help = true; }},
@@ -165,6 +170,7 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         {"--bus-fixed", [&] { o.bus = o.busFixed = true; }},
         {"--steady", [&] { o.instrument.noise = false; o.instrument.source.drift = false; }},
         {"--fast-recording", [&] { o.instrument.realTimeRecording = false; }},
+        {"--day-shape", [&] { o.instrument.source.dayShape = true; }},
     };
     for (std::size_t k = 0; k < args.size(); ++k) {
         std::string name = args[k], value;
@@ -253,6 +259,12 @@ Instrument (default mode):
   --current A          RMS line current (default 5)
   --phase-shift DEG    current lags voltage by DEG degrees (default 30)
   --steady             no converter noise and no slow drift: repeatable blocks
+  --day-shape          changes over the day for trend logs: the voltage follows a
+                       daily shape (+-3 %), the load drops to 40 % for 10 minutes
+                       of every 25, a 2-s sag to 70 % every 5 minutes (off by
+                       default)
+  --day-time-scale K   with --day-shape, K seconds of the day pass per second
+                       (default 1; 60 plays a day in 24 minutes)
   --seed N             seed of the converter noise (default 1)
   --fast-recording     stream recording packets back to back instead of at the
                        pace the samples would be taken

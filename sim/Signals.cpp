@@ -77,6 +77,15 @@ PhaseValues ThreePhaseSource::ValuesAtPhase(double theta, double t) const
         voltScale += kVoltDrift * std::sin(kTwoPi * t / kVoltDriftPeriod);
         ampScale += kAmpDrift * std::sin(kTwoPi * t / kAmpDriftPeriod);
     }
+    if (config_.dayShape) {
+        const double day = config_.dayStart + t * config_.dayTimeScale;
+        // Lowest at 04:00, highest at 16:00.
+        voltScale *= 1.0 - 0.03 * std::cos(kTwoPi * (day - 4 * 3600.0) / 86400.0);
+        if (std::fmod(day, 300.0) < 2.0)
+            voltScale *= 0.7;
+        if (std::fmod(day, 1500.0) >= 900.0)
+            ampScale *= 0.4;
+    }
     const double uPeak = std::numbers::sqrt2 * config_.voltage / RmsFactor(kVoltageHarmonics) * voltScale;
     const double iPeak = std::numbers::sqrt2 * config_.current / RmsFactor(kCurrentHarmonics) * ampScale;
     PhaseValues v;

@@ -11,6 +11,15 @@ struct SourceConfig {
     double current = 5.0;        // A RMS of each line current (all harmonics included)
     double phaseShiftDeg = 30.0; // current fundamental lags its voltage by this angle
     bool drift = true;           // slow variation of amplitude and frequency over time
+    // Changes over hours, for trend logs: the voltage follows a daily shape (low in the
+    // early morning, high in the evening, +-3 %), the load switches off (40 % of its
+    // current) for 10 minutes of every 25, and a sag to 70 % of the voltage lasts 2 s of
+    // every 5 minutes. Off by default.
+    bool dayShape = false;
+    // How many seconds of that day pass per second (1: real time; 60: a day in 24 min).
+    double dayTimeScale = 1.0;
+    // Seconds since local midnight when the simulator starts (where the day shape begins).
+    double dayStart = 0.0;
 };
 
 struct PhaseValues {

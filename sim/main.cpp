@@ -3,6 +3,7 @@
 #include <csignal>
 #include <unistd.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ int main(int argc, char** argv)
         }
     }
 
+    // The day shape starts at the time of day the simulator starts.
+    if (options.instrument.source.dayShape) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        options.instrument.source.dayStart = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    }
     std::unique_ptr<sim::SlaveModel> model;
     if (options.bus) {
         sim::BusConfig bus;

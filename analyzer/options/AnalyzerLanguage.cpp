@@ -100,14 +100,20 @@ const CaptionEntry kCaptionTable[77] = {
 #undef OPT
 #undef INS
 
+const CaptionEntry kTrendCaptionTable[5] = {
+    {"Menu", "Trend", kNone, "sTabSheet7"},       {"Trend", "Log_File", kNone, "TrendFile"},
+    {"Trend", "Start", kNone, "TrendStart"},       {"Trend", "Stop", kNone, "TrendStop"},
+    {"Trend", "Open", kNone, "TrendOpen"},
+};
+
 LanguageLoader::LanguageLoader(TForm1& form, settings::Locations files, std::function<int()> systemLanguage)
     : form_(form), files_(std::move(files)), systemLanguage_(std::move(systemLanguage))
 {
     if (!systemLanguage_)
         systemLanguage_ = settings::SystemLanguageId;
     // The ribbon pages, in tab order.
-    const char* sheets[] = {"sTabSheet6", "sTabSheet1", "sTabSheet2", "sTabSheet3"};
-    for (int tab = 0; tab < 4; ++tab)
+    const char* sheets[] = {"sTabSheet6", "sTabSheet1", "sTabSheet2", "sTabSheet3", "sTabSheet7"};
+    for (int tab = 0; tab < 5; ++tab)
         Attach(sheets[tab], [this, tab](const std::string& text) { form_.sPageControl2.setTabCaption(tab, text); });
     for (const CaptionEntry& e : kCaptionTable) {
         const std::string target = e.target;
@@ -118,6 +124,11 @@ LanguageLoader::LanguageLoader(TForm1& form, settings::Locations files, std::fun
     Attach("sLabel3", form_.sLabel3);
     Attach("sLabel4", form_.sLabel4);
     Attach("sLabel5", form_.sLabel5);
+    auto& trend = form_.Trend;
+    Attach("TrendFile", trend.FileButton);
+    Attach("TrendStart", trend.StartButton);
+    Attach("TrendStop", trend.StopButton);
+    Attach("TrendOpen", trend.OpenButton);
 }
 
 void LanguageLoader::Attach(const std::string& target, toolkit::Control& control)
@@ -152,7 +163,13 @@ void LanguageLoader::LoadLanguage()
     for (int i = 0; i <= 9; ++i)
         s.hString[i] = texts.ReadString("Hint", "Hint" + std::to_string(i), "2") + "  ";
 
-    for (const CaptionEntry& e : kCaptionTable) {
+    std::vector<const CaptionEntry*> entries;
+    for (const CaptionEntry& e : kCaptionTable)
+        entries.push_back(&e);
+    for (const CaptionEntry& e : kTrendCaptionTable)
+        entries.push_back(&e);
+    for (const CaptionEntry* entry : entries) {
+        const CaptionEntry& e = *entry;
         const std::string caption = texts.ReadString(e.section, e.key, "2") + e.suffix;
         captions_[e.target] = caption;
         const auto range = targets_.equal_range(e.target);

@@ -23,6 +23,8 @@ struct CaptionEntry {
 
 // Every caption, in the order they are loaded.
 extern const CaptionEntry kCaptionTable[77];
+// The Trend page's tab and buttons.
+extern const CaptionEntry kTrendCaptionTable[5];
 
 // The ribbon buttons that take hString[0] ... hString[9] as their hints.
 inline constexpr int kHintButtons[10] = {22, 21, 20, 19, 7, 9, 23, 6, 4, 8};

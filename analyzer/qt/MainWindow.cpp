@@ -20,6 +20,7 @@
 #include "analyzer/qt/LiveViewWidgets.h"
 #include "analyzer/qt/RecordViewWidgets.h"
 #include "analyzer/qt/RibbonIcons.h"
+#include "analyzer/qt/TrendPageWidgets.h"
 #include "toolkit/qt/Bindings.h"
 #include "toolkit/qt/Widgets.h"
 #include "toolkit/qt/Guard.h"
@@ -95,7 +96,7 @@ QWidget* MainWindow::buildRibbon()
     v->addWidget(pages, 1);
 
     std::vector<QHBoxLayout*> rows;
-    for (int page = 0; page < 4; ++page) {
+    for (int page = 0; page <= PageTrend; ++page) {
         auto* w = new QWidget(pages);
         auto* row = new QHBoxLayout(w);
         row->setContentsMargins(4, 1, 4, 1);
@@ -148,6 +149,8 @@ QWidget* MainWindow::buildRibbon()
     rows[PageMeasure]->addWidget(compact);
     tq::Bind(compact, form_.sCheckBox1);
 
+    BuildTrendRibbon(pages->widget(PageTrend), rows[PageTrend], form_.Trend);
+
     for (auto* row : rows)
         row->addStretch(1);
 
@@ -183,8 +186,9 @@ QWidget* MainWindow::buildClientArea()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     for (toolkit::Control* frame : {&form_.Frame_Test1, &form_.Frame_About1, &form_.Frame_Options,
-                                    &form_.Frame_Instrument_Options, &form_.Frame_Record1})
+                                    &form_.Frame_Instrument_Options, &form_.Frame_Record1, &form_.Frame_Trend1})
         v->addWidget(makeFrame(*frame, client), 1);
+    BuildTrendFrame(frames_.at(form_.Frame_Trend1.name()), form_.Trend);
 
     // The live view: the panes follow the frame's layout and repaint by copying their
     // off-screen surfaces, which are made at the screen's pixel ratio (and made again

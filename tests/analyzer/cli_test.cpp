@@ -150,6 +150,8 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"report '" + file.string() + "'", 2, "--out"},
         {"report --help", 0, "usage: power-analyzer report"},
         {"measure", 2, "--port"},
+        {"log --help", 0, "power-analyzer log --port PORT"},
+        {"log --port 7 --out x.csv", 2, "--interval is needed"},
         {"render '" + record.string() + "' --out " + png + " --start 1000 --zoom 512", 0, ""},
         {"render '" + record.string() + "' --out " + png + " --zoom 100", 2, "--zoom"},
         {"render '" + record.string() + "' --out " + png + " --phase", 2, "--phase"},

@@ -160,7 +160,7 @@ TEST(OptionsFrame, WithoutLanguageFilesEveryTextReadsTwoWithItsSuffix)
     f.make();
     f.form.LoadLanguage();
     auto& o = f.frame();
-    EXPECT_EQ(f.form.sPageControl2.tabs(), (std::vector<std::string>{"2", "2", "2", "2"}));
+    EXPECT_EQ(f.form.sPageControl2.tabs(), (std::vector<std::string>{"2", "2", "2", "2", "2"}));
     EXPECT_EQ(f.form.SpeedButton(15).caption(), "2");
     EXPECT_EQ(f.form.SpeedButton(10).caption(), "2");
     EXPECT_EQ(f.form.sLabel4.caption(), "2");

@@ -20,6 +20,8 @@ std::vector<Key> LanguageKeys()
     std::vector<Key> keys;
     for (const auto& e : analyzer::kCaptionTable)
         keys.push_back({e.section, e.key});
+    for (const auto& e : analyzer::kTrendCaptionTable)
+        keys.push_back({e.section, e.key});
     for (int i = 0; i <= 32; ++i)
         keys.push_back({"Dialog", "D" + std::to_string(i)});
     for (int i = 0; i <= 9; ++i)

@@ -1,0 +1,295 @@
+#include "analyzer/trend/TrendLog.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <limits>
+
+#include "analyzer/trend/TrendFile.h"
+
+namespace analyzer::trend {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<std::string_view> Cells(std::string_view line)
+{
+    std::vector<std::string_view> cells;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', at);
+        cells.push_back(line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (comma == std::string_view::npos)
+            return cells;
+        at = comma + 1;
+    }
+}
+
+float Number(std::string_view text)
+{
+    float v = kNaN;
+    if (!text.empty())
+        std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+// "U1 min [V]" -> name "U1", kind "min", unit "V".
+bool SplitColumn(std::string_view column, TrendParameter& p, std::string& kind)
+{
+    std::string_view rest = column;
+    std::string unit;
+    if (!rest.empty() && rest.back() == ']') {
+        const std::size_t open = rest.rfind(" [");
+        if (open == std::string_view::npos)
+            return false;
+        unit = std::string(rest.substr(open + 2, rest.size() - open - 3));
+        rest = rest.substr(0, open);
+    }
+    const std::size_t space = rest.rfind(' ');
+    if (space == std::string_view::npos)
+        return false;
+    p = {std::string(rest.substr(0, space)), unit};
+    kind = std::string(rest.substr(space + 1));
+    return true;
+}
+
+// The form the log writes, "2026-03-01T11:00:00+01:00", read without the C library's
+// calendar (a week of lines holds 604800 of them); anything else goes the long way.
+std::optional<std::int64_t> LineTime(std::string_view t)
+{
+    const auto digits = [&t](std::size_t at, std::size_t n, int& v) {
+        v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            v = v * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, s, oh, om;
+    if (t.size() != 25 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
+        (t[19] != '+' && t[19] != '-') || t[22] != ':' || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) ||
+        !digits(11, 2, h) || !digits(14, 2, mi) || !digits(17, 2, s) || !digits(20, 2, oh) || !digits(23, 2, om) ||
+        mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+        return ParseIsoTime(std::string(t));
+    // Days since 1970-01-01 of a civil date (proleptic Gregorian).
+    const int yy = y - (mo <= 2);
+    const int era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+    const int offset = (t[19] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+    return days * 86400 + h * 3600 + mi * 60 + s - offset;
+}
+
+} // namespace
+
+bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wanted, TrendLog& log,
+                  std::string& error)
+{
+    log = {};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // The file is read in blocks; a line is taken once its LF has come.
+    constexpr std::size_t kBlock = 1 << 22;
+    std::string buffer;
+    std::size_t used = 0;
+    bool eof = false;
+    const auto nextLine = [&](std::string_view& line) {
+        for (;;) {
+            const std::size_t lf = buffer.find('\n', used);
+            if (lf != std::string::npos) {
+                line = std::string_view(buffer).substr(used, lf - used);
+                used = lf + 1;
+                return true;
+            }
+            if (eof)
+                return false;
+            buffer.erase(0, used);
+            used = 0;
+            const std::size_t had = buffer.size();
+            buffer.resize(had + kBlock);
+            const std::size_t got = std::fread(buffer.data() + had, 1, kBlock, file.get());
+            buffer.resize(had + got);
+            eof = got < kBlock;
+        }
+    };
+
+    std::string_view headerLine;
+    if (!nextLine(headerLine)) {
+        error = path + " is not a trend log (no header line)";
+        return false;
+    }
+    const std::vector<std::string_view> header = Cells(headerLine);
+    if (header.size() < 5 || header[0] != "start" || header[1] != "count" || (header.size() - 2) % 3 != 0) {
+        error = path + " is not a trend log (its first line is not start,count,... min,avg,max)";
+        return false;
+    }
+    std::vector<std::size_t> columns; // first column (min) of each kept parameter, in order
+    for (std::size_t c = 2; c < header.size(); c += 3) {
+        TrendParameter p, pa, pm;
+        std::string kind, ka, km;
+        if (!SplitColumn(header[c], p, kind) || kind != "min" || !SplitColumn(header[c + 1], pa, ka) || ka != "avg" ||
+            !SplitColumn(header[c + 2], pm, km) || km != "max" || pa.name != p.name || pm.name != p.name) {
+            error = path + " is not a trend log (column " + std::to_string(c + 1) + " is not a minimum)";
+            return false;
+        }
+        log.available.push_back(p);
+        if (wanted.empty() || std::find(wanted.begin(), wanted.end(), p.name) != wanted.end()) {
+            columns.push_back(c);
+            log.series.push_back({p, {}, {}, {}});
+        }
+    }
+    for (const std::string& w : wanted)
+        if (std::none_of(log.series.begin(), log.series.end(), [&w](const TrendSeries& s) { return s.parameter.name == w; })) {
+            error = path + " has no parameter \"" + w + "\"";
+            return false;
+        }
+
+    // Lines in order, their kept values side by side; the interval is the smallest step
+    // between two lines.
+    std::vector<std::int64_t> starts;
+    std::vector<int> counts;
+    std::vector<float> values; // 3 per kept parameter per line
+    std::int64_t step = std::numeric_limits<std::int64_t>::max();
+    std::string_view line;
+    std::size_t lineNumber = 1;
+    while (nextLine(line)) {
+        ++lineNumber;
+        const std::size_t comma = line.find(',');
+        const auto start = comma != std::string_view::npos ? LineTime(line.substr(0, comma)) : std::nullopt;
+        if (!start) {
+            error = path + ": line " + std::to_string(lineNumber) + " does not start with a time";
+            return false;
+        }
+        if (!starts.empty() && *start <= starts.back())
+            continue; // a clock set back: the earlier line stands
+        if (!starts.empty())
+            step = std::min(step, *start - starts.back());
+        starts.push_back(*start);
+        // Walk the cells once, keeping the wanted ones.
+        std::size_t cell = 1, at = comma + 1, k = 0;
+        int count = 0;
+        std::size_t fields = 2;
+        for (;;) {
+            const void* hit = std::memchr(line.data() + at, ',', line.size() - at);
+            const std::size_t next = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - line.data()) : line.size();
+            const std::string_view text = line.substr(at, next - at);
+            if (cell == 1)
+                std::from_chars(text.data(), text.data() + text.size(), count);
+            else if (k < 3 * columns.size() && cell == columns[k / 3] + k % 3) {
+                values.push_back(Number(text));
+                ++k;
+            }
+            if (next == line.size())
+                break;
+            at = next + 1;
+            ++cell;
+            ++fields;
+        }
+        if (fields != header.size()) {
+            error = path + ": line " + std::to_string(lineNumber) + " has " + std::to_string(fields) +
+                    " fields, the header " + std::to_string(header.size());
+            return false;
+        }
+        counts.push_back(count);
+    }
+    if (starts.empty()) {
+        log.interval = 1;
+        return true;
+    }
+    log.interval = static_cast<int>(std::min<std::int64_t>(step == std::numeric_limits<std::int64_t>::max() ? 1 : step, 3600));
+    log.first = starts.front();
+    const std::size_t rows = static_cast<std::size_t>((starts.back() - log.first) / log.interval) + 1;
+    log.count.assign(rows, 0);
+    for (TrendSeries& s : log.series) {
+        s.min.assign(rows, kNaN);
+        s.avg.assign(rows, kNaN);
+        s.max.assign(rows, kNaN);
+    }
+    const std::size_t kept = columns.size();
+    for (std::size_t l = 0; l < starts.size(); ++l) {
+        const std::size_t row = static_cast<std::size_t>((starts[l] - log.first) / log.interval);
+        log.count[row] = counts[l];
+        for (std::size_t k = 0; k < kept; ++k) {
+            log.series[k].min[row] = values[3 * (l * kept + k)];
+            log.series[k].avg[row] = values[3 * (l * kept + k) + 1];
+            log.series[k].max[row] = values[3 * (l * kept + k) + 2];
+        }
+    }
+    // The series in the order asked for.
+    const auto rank = [&wanted](const TrendSeries& s) {
+        return std::find(wanted.begin(), wanted.end(), s.parameter.name) - wanted.begin();
+    };
+    std::stable_sort(log.series.begin(), log.series.end(),
+                     [&rank](const TrendSeries& a, const TrendSeries& b) { return rank(a) < rank(b); });
+    return true;
+}
+
+TrendPyramid::TrendPyramid(const TrendSeries& s)
+{
+    Level base;
+    const std::size_t n = s.min.size();
+    base.min = s.min;
+    base.max = s.max;
+    base.sum.resize(n);
+    base.n.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool has = !std::isnan(s.avg[i]);
+        base.sum[i] = has ? s.avg[i] : 0.0;
+        base.n[i] = has;
+    }
+    levels_.push_back(std::move(base));
+    while (levels_.back().min.size() > 1) {
+        const Level& below = levels_.back();
+        Level up;
+        const std::size_t m = (below.min.size() + 1) / 2;
+        up.min.resize(m);
+        up.max.resize(m);
+        up.sum.resize(m);
+        up.n.resize(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::size_t a = 2 * i, b = std::min(2 * i + 1, below.min.size() - 1);
+            // fmin/fmax take the value where one side is NaN.
+            up.min[i] = std::fmin(below.min[a], below.min[b]);
+            up.max[i] = std::fmax(below.max[a], below.max[b]);
+            up.sum[i] = below.sum[a] + (b != a ? below.sum[b] : 0.0);
+            up.n[i] = below.n[a] + (b != a ? below.n[b] : 0);
+        }
+        levels_.push_back(std::move(up));
+    }
+}
+
+TrendPyramid::Span TrendPyramid::Query(std::size_t from, std::size_t to) const
+{
+    Span r{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 0.0, 0};
+    const auto take = [&r](const Level& l, std::size_t i) {
+        r.min = std::fmin(r.min, l.min[i]);
+        r.max = std::fmax(r.max, l.max[i]);
+        r.sum += l.sum[i];
+        r.n += l.n[i];
+    };
+    to = std::min(to, levels_.front().min.size());
+    // Climb: take the odd ends at each level, halve the rest.
+    for (std::size_t level = 0; from < to && level < levels_.size(); ++level) {
+        const Level& l = levels_[level];
+        if (from & 1)
+            take(l, from++);
+        if (from < to && (to & 1))
+            take(l, --to);
+        from /= 2;
+        to /= 2;
+    }
+    return r;
+}
+
+} // namespace analyzer::trend
