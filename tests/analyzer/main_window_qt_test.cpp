@@ -1,4 +1,5 @@
-// The real main window's size at start-up and through the compact switch.
+// The real main window's size at start-up and through the compact switch; the status
+// bar's date-times in the user's form.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include "analyzer/qt/MainWindow.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
+#include "toolkit/qt/QtDateFormats.h"
 
 TEST(MainWindowQt, StartUpAndTheCompactSwitchSetTheSameKindOfSize) {
     int argc = 1;
@@ -30,4 +32,30 @@ TEST(MainWindowQt, StartUpAndTheCompactSwitchSetTheSameKindOfSize) {
     form.sCheckBox1.toggle();
     QApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(1024, 768));
+}
+
+// A virtual clock whose date-time forms are a German user's (dd.MM.yy).
+struct GermanLoop : toolkit::VirtualEventLoop {
+    toolkit::qt::QtDateFormats german{QLocale(QLocale::German, QLocale::Germany)};
+    const toolkit::DateFormats &dateFormats() const override { return german; }
+};
+
+TEST(MainWindowQt, TestTimeAndRecordTimeBothFollowTheUsersDateForm) {
+    int argc = 1;
+    char name[] = "main_window_qt_test";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    GermanLoop loop;
+    toolkit::ScriptedDialogs dialogs;
+    analyzer::AnalyzerState state;
+    analyzer::TForm1 form(state, loop, dialogs);
+    const double when = toolkit::EncodeDateTime(2026, 3, 4, 5, 6, 7);
+
+    state.Sampling_Data.TestTime = when;
+    form.Frame_Test.Refresh();
+    EXPECT_EQ(form.sStatusBar1.panelText(2), "Test Time: 04.03.26 05:06:07");
+
+    state.RecordDataTemp.data = when;
+    form.Frame_Record.Redraw();
+    EXPECT_EQ(form.sStatusBar1.panelText(2), "Record Time: 04.03.26 05:06:07");
 }
