@@ -82,7 +82,11 @@ constexpr int LinkStatistics = 26;
 inline constexpr int kMeasureButtons[] = {button::SingleMeasure, button::ContinuousMeasure};
 inline constexpr int kRecordButtons[] = {button::StartRecording, button::StopRecording};
 
-// Status bar panel widths in pixels.
-inline constexpr int kStatusPanelWidths[] = {100, 120, 220, 250, 100};
+// Status bar panel widths in pixels: each holds the longest text the program writes
+// into it in every language at the default font (port and link state; the progress
+// bar; the measurement's or recording's date-time in the user's form; the measurement
+// and recording state; the packet count or the instrument's time stamp), with room to
+// spare for a wider face.
+inline constexpr int kStatusPanelWidths[] = {130, 120, 240, 250, 180};
 
 } // namespace analyzer

@@ -1,6 +1,7 @@
 // power-analyzer: the PC program of the TQX4870 PLUS power analyzer.
 #include <QApplication>
 #include <QPrinter>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,7 @@
 #include "analyzer/qt/OptionsFrame.h"
 #include "analyzer/options/AnalyzerSettings.h"
 #include "canvas/qt/QPainterCanvas.h"
-#include "canvas/qt/QtPrintJob.h"
+#include "files/qt/PrinterJob.h"
 #include "files/qt/PdfFileJob.h"
 #include "settings/Locations.h"
 #include "toolkit/qt/Guard.h"
@@ -159,16 +160,11 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::qt::BuildCalibrationWindow(window.calibrationWindow(), instrument.Calibration, form.SpeedButton(5));
 
     // The print buttons print on the printer the set-up dialog chose, with the print
-    // column's texts in the footer.
-    // Where the machine has no printer at all, the report becomes a PDF file of its title
-    // in the documents folder.
+    // column's texts in the footer. Where the machine has no printer at all, the report
+    // becomes a PDF file of its title in the documents folder.
     form.Reports.MakePrintJob = [&dialogs](const std::string& title) {
-        QPrinter& printer = dialogs.printer();
-        if (printer.outputFormat() == QPrinter::PdfFormat)
-            printer.setResolution(files::kPdfResolution);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const std::string pdf = (folder + "/" + QString::fromStdString(title) + ".pdf").toStdString();
-        return std::unique_ptr<canvas::PrintJob>(std::make_unique<canvas::QtPrintJob>(printer, pdf));
+        return files::PrinterJob(dialogs.printer(), title,
+                                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
     };
     form.Reports.Footer = [&options] {
         const auto& f = options.Frame_Options;

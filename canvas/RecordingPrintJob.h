@@ -44,6 +44,8 @@ public:
         finishedTitle = title_;
     }
     bool Printing() const override { return printing_; }
+    int Copies() const override { return copies; }
+    bool Collate() const override { return collate; }
 
     Canvas& PageCanvas() override
     {
@@ -57,6 +59,8 @@ public:
     const std::string& Title() const { return title_; }
 
     bool failBegin = false;
+    int copies = 1;
+    bool collate = true;
     int documents = 0;
     std::string finishedTitle; // the title of the last document ended
     std::vector<std::unique_ptr<RecordingCanvas>> pages;

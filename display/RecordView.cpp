@@ -239,9 +239,9 @@ std::uint16_t NextRecordZoom(std::uint16_t Display_Number) {
     }
 }
 
-std::string RecordTimeStatusText(double data) {
+std::string RecordTimeStatusText(double data, const toolkit::DateFormats &dates) {
     // The live view's date-time text, under the record view's own caption.
-    const std::string text = TestTimeStatusText(data);
+    const std::string text = TestTimeStatusText(data, dates);
     return "Record Time: " + text.substr(std::string("Test Time: ").size());
 }
 
@@ -273,7 +273,8 @@ TFrame_Record::TFrame_Record(DisplayControlType &DisplayControl,
                              toolkit::StatusBar &sStatusBar1, toolkit::EventLoop &loop,
                              std::function<void()> RedrawRequest)
     : Timer1(loop, 50, false), DisplayControl_(DisplayControl), RecordData_(RecordData),
-      data_(data), sStatusBar1_(sStatusBar1), redrawRequest_(std::move(RedrawRequest)) {
+      data_(data), sStatusBar1_(sStatusBar1), dates_(loop.dateFormats()),
+      redrawRequest_(std::move(RedrawRequest)) {
     sScrollBar1.setRange(0, 0);
     sScrollBar1.OnChange = [this] { sScrollBar1Change(); };
     Timer1.OnTimer = [this] { Timer1Timer(); };
@@ -305,7 +306,7 @@ void TFrame_Record::requestRedraw() {
 void TFrame_Record::Redraw() {
     const int width = PaintBox1.width();
     const int height = PaintBox1.height();
-    sStatusBar1_.setPanelText(2, RecordTimeStatusText(data_));
+    sStatusBar1_.setPanelText(2, RecordTimeStatusText(data_, dates_));
     if (!Canvas_RecordWave)
         return;
     // A paint box larger than the screen the surface was made for.

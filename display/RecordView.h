@@ -38,8 +38,9 @@ inline std::int16_t RecordSample(const std::int16_t *samples, std::int64_t index
 }
 
 // Status panel 2 of the record view: "Record Time: " and the date-time of the record
-// file buffer.
-std::string RecordTimeStatusText(double data);
+// file buffer, in the same form as the live view's "Test Time: ".
+std::string RecordTimeStatusText(double data,
+                                 const toolkit::DateFormats &dates = toolkit::IsoDateFormats());
 
 // Draws the record view into CanvasPIC: grid and time labels over myRect, the shown
 // traces of the window Point_Start .. Point_Start + window - 1 (each scaled to its own
@@ -59,7 +60,8 @@ public:
     using SurfaceFactory = std::function<std::unique_ptr<Canvas>(int width, int height)>;
 
     // RecordData and its file buffer's date-time `data` are the program's; RedrawRequest
-    // enables the one-shot redraw timer Timer_Updata_Record_Display.
+    // enables the one-shot redraw timer Timer_Updata_Record_Display. The status bar writes
+    // the date-time in the loop's (the user's) form.
     TFrame_Record(DisplayControlType &DisplayControl, protocol::RecordDataType &RecordData,
                   const double &data, toolkit::StatusBar &sStatusBar1, toolkit::EventLoop &loop,
                   std::function<void()> RedrawRequest);
@@ -109,6 +111,7 @@ private:
     protocol::RecordDataType &RecordData_;
     const double &data_;
     toolkit::StatusBar &sStatusBar1_;
+    const toolkit::DateFormats &dates_;
     std::function<void()> redrawRequest_;
     SurfaceFactory factory_;
 };

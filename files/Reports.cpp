@@ -1,7 +1,10 @@
 #include "files/Reports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "display/HarmonicView.h"
 #include "display/ParameterView.h"
@@ -167,8 +170,43 @@ void HarmonicsPage(ReportPage& page, Canvas& c, display::DisplayControlType& pc,
 void Begin(PrintJob& job, const std::string& title)
 {
     job.SetTitle(title);
-    if (!job.BeginDoc())
-        throw PrintError("The printer could not start the document \"" + title + "\"");
+    if (!job.BeginDoc()) {
+        const std::string why = job.BeginDocFailure();
+        throw PrintError("The printer could not start the document \"" + title + "\"" +
+                         (why.empty() ? "" : ": " + why));
+    }
+}
+
+// Draws the pages on the begun document as many times as the job asks: whole documents
+// one after another when collated, else each page repeated. Every repeat of a page starts
+// from the print settings its first drawing started from, so each copy is the same.
+void PrintPages(PrintJob& job, display::DisplayControlType& pc,
+                const std::vector<std::function<void()>>& pages)
+{
+    const int copies = std::max(1, job.Copies());
+    bool first = true;
+    const auto draw = [&](const std::function<void()>& page) {
+        if (!first)
+            job.NewPage();
+        first = false;
+        page();
+    };
+    if (job.Collate()) {
+        const display::DisplayControlType start = pc;
+        for (int copy = 0; copy < copies; ++copy) {
+            pc = start;
+            for (const auto& page : pages)
+                draw(page);
+        }
+        return;
+    }
+    for (const auto& page : pages) {
+        const display::DisplayControlType start = pc;
+        for (int copy = 0; copy < copies; ++copy) {
+            pc = start;
+            draw(page);
+        }
+    }
 }
 
 } // namespace
@@ -211,23 +249,26 @@ void PrintAnalysisReport(PrintJob& job, const protocol::SamplingDataType& data,
     display::DisplayControlType pc = PrintControlFrom(DisplayControl);
     ReportPage page(job, g, pc);
 
-    ParametersPage(page, page.c(), g, pc, data, Instrument_SetData);
-    page.Footer(0.92, 0.932, footer);
-
-    for (int channel = 0; channel < 3; ++channel) {
-        job.NewPage();
-        HarmonicsPage(page, page.c(), pc, data, channel);
-        page.Footer(0.93, 0.942, footer);
-    }
-
-    job.NewPage();
-    page.Head(kAnalysisReportTitle, "(Phase angle diagram) Page 5/5", 16);
-    pc.Display_THD_Index = 8;
-    page.Prepare(kSetA);
-    display::PrintDeg(page.c(), page.Band(0.10, 0.28), pc, data);
-    page.Rule(0.30);
-    page.Rule(0.90);
-    page.Footer(0.91, 0.922, footer);
+    std::vector<std::function<void()>> pages;
+    pages.push_back([&] {
+        ParametersPage(page, page.c(), g, pc, data, Instrument_SetData);
+        page.Footer(0.92, 0.932, footer);
+    });
+    for (int channel = 0; channel < 3; ++channel)
+        pages.push_back([&, channel] {
+            HarmonicsPage(page, page.c(), pc, data, channel);
+            page.Footer(0.93, 0.942, footer);
+        });
+    pages.push_back([&] {
+        page.Head(kAnalysisReportTitle, "(Phase angle diagram) Page 5/5", 16);
+        pc.Display_THD_Index = 8;
+        page.Prepare(kSetA);
+        display::PrintDeg(page.c(), page.Band(0.10, 0.28), pc, data);
+        page.Rule(0.30);
+        page.Rule(0.90);
+        page.Footer(0.91, 0.922, footer);
+    });
+    PrintPages(job, pc, pages);
     job.EndDoc();
 }
 
@@ -239,12 +280,14 @@ void PrintRecordReport(PrintJob& job, protocol::RecordDataType& RecordData,
     display::DisplayControlType pc = PrintControlFrom(DisplayControl);
     ReportPage page(job, g, pc);
 
-    page.Head(kRecordReportTitle, "(Record)       Page 1/1", 14);
-    page.Rule(0.91);
-    page.Footer(0.92, 0.938, footer);
-    page.Prepare(kSetA);
-    display::DisplayRecordWave(page.c(), {g.L, g.T + g.Y(0.08), g.R, g.Y(0.86)}, pc, RecordData, switches,
-                               0, 0, 0);
+    PrintPages(job, pc, {[&] {
+                   page.Head(kRecordReportTitle, "(Record)       Page 1/1", 14);
+                   page.Rule(0.91);
+                   page.Footer(0.92, 0.938, footer);
+                   page.Prepare(kSetA);
+                   display::DisplayRecordWave(page.c(), {g.L, g.T + g.Y(0.08), g.R, g.Y(0.86)}, pc,
+                                              RecordData, switches, 0, 0, 0);
+               }});
     job.EndDoc();
 }
 

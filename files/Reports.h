@@ -58,7 +58,9 @@ constexpr const char* kAnalysisReportTitle = "Power Analysis Report";
 constexpr const char* kRecordReportTitle = "Power Record Report";
 
 // Prints the analysis report of `data` as a whole document of `job` (title set, document
-// begun and ended; PrintError when the job cannot begin), in the job's orientation. Instrument_SetData gives the parameter table's PT, CT and stop time.
+// begun and ended; PrintError, with the job's reason, when the job cannot begin), in the
+// job's orientation and as many times as the job's Copies(). Instrument_SetData gives the
+// parameter table's PT, CT and stop time.
 void PrintAnalysisReport(canvas::PrintJob& job, const protocol::SamplingDataType& data,
                          const display::DisplayControlType& DisplayControl,
                          const protocol::Instrument_SetDataType& Instrument_SetData,

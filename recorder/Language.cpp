@@ -6,6 +6,7 @@
 #include "recorder/CommForm.h"
 #include "recorder/MainForm.h"
 #include "recorder/RecSet.h"
+#include "recorder/ToolbarTexts.h"
 #include "settings/IniFile.h"
 #include "settings/LanguageChoice.h"
 
@@ -91,6 +92,22 @@ void TLanguage::LoadLanguage() {
     recSet_.RadioGroup1.setCaption(read("Form", "Mode"));
     recSet_.RadioGroup1.setItem(0, read("Form", "Single_Slave_Mode"));
     recSet_.RadioGroup1.setItem(1, read("Form", "Bus_Mode"));
+
+    // The toolbars: a key the file lacks gives the English text.
+    const auto toolbar = [&texts](int i) {
+        return texts.ReadString(kToolbarSection, kToolbarTexts[i].key, kToolbarTexts[i].english);
+    };
+    for (int i = 0; i < kFirstChartButtonText; ++i)
+        form_.ToolbarButtons()[i]->setCaption(toolbar(i));
+    for (TChart *chart : {&form_.RecordChart, &form_.OpenChart})
+        for (int i = 0; i < 4; ++i) {
+            chart->ToolbarButtons()[i]->setCaption(toolbar(kFirstChartButtonText + i));
+            chart->ToolbarButtons()[i]->setHint(toolbar(kFirstChartHintText + i));
+        }
+    form_.StatisticsForm.SetTexts(serial::ReadLinkStatisticsTexts(
+        [&texts](const char *section, const char *key, const std::string &english) {
+            return texts.ReadString(section, key, english);
+        }));
 
     comm_.BaudGroup.setCaption(read("Form", "BaudRate"));
     comm_.RadioGroup1.setCaption(read("Form", "PortNumber"));

@@ -18,10 +18,11 @@ inline constexpr char kProductCaption[] = "TQX4870 PLUS ModBus Applications";
 
 // The recorder's texts from the shared language files (Language_CN.ini, Language_TW.ini,
 // Language_EN.ini): dString and hString, the main window's caption from SysSet.ini
-// (kProductCaption when the key is missing), and the captions of the menus, page tabs,
-// page group boxes and labels, the settings window and the port window. Section and key
-// names match without regard to case; a missing file reads as an empty one, a missing
-// key as "2" (the four menu titles: "File").
+// (kProductCaption when the key is missing), and the captions of the menus, toolbars, page
+// tabs, page group boxes and labels, the settings window, the port window and the link
+// statistics window. Section and key names match without regard to case; a missing file
+// reads as an empty one, a missing key as "2" (the four menu titles: "File"; the toolbars
+// and the statistics window keep their English texts).
 class TLanguage {
 public:
     // systemLanguage: the system's language identifier, which the "Auto" setting follows.

@@ -10,6 +10,7 @@
 #include "files/Extension.h"
 #include "protocol/Crc.h"
 #include "recorder/Steps.h"
+#include "recorder/ToolbarTexts.h"
 #include "recorder/ValueText.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/EventLoop.h"
@@ -85,6 +86,8 @@ TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dia
     SeSkinSpeedButton9.OnClick = [this] { StopRecording(); };
     SeSkinSpeedButton8.setEnabled(false);
     SeSkinSpeedButton9.setEnabled(false);
+    for (int i = 0; i < kFirstChartButtonText; ++i)
+        ToolbarButtons()[i]->setCaption(kToolbarTexts[i].english);
 
     PageControl1.setTabs({"    Panel    ", "    Record    ", "    Open Record    "});
     PageControl1.setActivePage(kOpenPage);

@@ -53,6 +53,12 @@ public:
     toolkit::Button SeSkinSpeedButton7{"SeSkinSpeedButton7"}; // Stop sampling
     toolkit::Button SeSkinSpeedButton8{"SeSkinSpeedButton8"}; // Start recording
     toolkit::Button SeSkinSpeedButton9{"SeSkinSpeedButton9"}; // Stop recording
+    // The toolbar's command buttons, in its order (as above).
+    std::array<toolkit::Button*, 7> ToolbarButtons()
+    {
+        return {&SeSkinSpeedButton1, &SeSkinSpeedButton2, &SeSkinSpeedButton5, &SeSkinSpeedButton6,
+                &SeSkinSpeedButton7, &SeSkinSpeedButton8, &SeSkinSpeedButton9};
+    }
     toolkit::StatusBar StatusBar1{"StatusBar1", {180, 150, 100, 120, 150, 150, 150}};
     toolkit::ProgressBar ProgressBar1{"ProgressBar1"};
     toolkit::PageControl PageControl1{"PageControl1"};

@@ -25,22 +25,23 @@ void LinkStatistics::ReplyRejected(std::size_t length, std::size_t expected) {
         ++crcErrors;
 }
 
-std::vector<std::string> LinkStatistics::Lines() const {
-    const auto line = [](const char *caption, std::uint64_t value) {
-        return std::string(caption) + ": " + std::to_string(value);
-    };
-    return {line("Requests sent", requests),
-            line("Replies accepted", accepted),
-            line("CRC failures", crcErrors),
-            line("Time-outs", timeouts),
-            line("Resends", resends),
-            line("Replies too short", tooShort),
-            line("Replies too long", tooLong),
-            line("Malformed replies", malformed),
-            line("Modbus exceptions", exceptions),
-            line("Reconnects", reconnects),
-            std::string("Last round trip: ") +
-                (lastRoundTripMs < 0 ? std::string("-") : std::to_string(lastRoundTripMs) + " ms")};
+const StatisticsCaptions &EnglishStatisticsCaptions() {
+    static const StatisticsCaptions captions = {
+        "Requests sent",     "Replies accepted", "CRC failures",      "Time-outs",
+        "Resends",           "Replies too short", "Replies too long", "Malformed replies",
+        "Modbus exceptions", "Reconnects",        "Last round trip"};
+    return captions;
+}
+
+std::vector<std::string> LinkStatistics::Lines(const StatisticsCaptions &captions) const {
+    const std::uint64_t values[] = {requests, accepted, crcErrors, timeouts,   resends,
+                                    tooShort, tooLong,  malformed, exceptions, reconnects};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        lines.push_back(captions[i] + ": " + std::to_string(values[i]));
+    lines.push_back(captions[10] + ": " +
+                    (lastRoundTripMs < 0 ? std::string("-") : std::to_string(lastRoundTripMs) + " ms"));
+    return lines;
 }
 
 std::string StatisticsText(const LinkStatistics &statistics) {

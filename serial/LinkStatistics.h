@@ -1,10 +1,16 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace serial {
+
+// The captions of the figures, in the order of LinkStatistics::Lines().
+using StatisticsCaptions = std::array<std::string, 11>;
+// The English ones, which the --stats summaries print in every language.
+const StatisticsCaptions &EnglishStatisticsCaptions();
 
 // How healthy a request-reply link is: what went out, what came back whole, and why the
 // rest was turned away. Both programs count into one of these as their acquisition runs;
@@ -46,8 +52,8 @@ struct LinkStatistics {
         return crcErrors + tooShort + tooLong + malformed + exceptions;
     }
 
-    // One "Caption: value" line per figure, in a fixed order.
-    std::vector<std::string> Lines() const;
+    // One "Caption: value" line per figure, in a fixed order, with the given captions.
+    std::vector<std::string> Lines(const StatisticsCaptions &captions = EnglishStatisticsCaptions()) const;
 
 private:
     std::int64_t sentAtMs_ = 0;

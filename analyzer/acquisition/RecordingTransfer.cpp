@@ -71,6 +71,7 @@ void RecordingTransfer::sSpeedButton10Click() {
     link_.Link.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, p, L, vRange,
                                       iRange);
 
+    s.i_shift = 0;
     s.RecordData.Total_Record_quantity = L;
     s.RecordData.Sampling_Rate = 1.0f / p / 50.0f;
     s.RecordData.U_RANGE = vRange;
@@ -101,6 +102,12 @@ void RecordingTransfer::linkSupervisionIdle() {
 
 void RecordingTransfer::sSpeedButton24Click() {
     auto &s = link_.state;
+    if (s.Record_RUN) {
+        // The recording is what arrived: nothing at all when no packet came, not the
+        // planned length over the samples of an earlier recording.
+        s.RecordData.Total_Record_quantity = s.i_shift;
+        c_.Timer_Updata_Record_Display.setEnabled(true);
+    }
     s.Record_RUN = 0;
     link_.Link.ReadInstrumentRecdorCommand(s.InstrumentAddress, protocol::reg::Recording, 0, 0, 0, 0);
     if (OnUsbPort(s))
@@ -133,19 +140,27 @@ void RecordingTransfer::RecordingPacketReceived(std::span<const std::uint8_t> re
         return;
     std::memcpy(&packet, reply.data() + kDataStart, sizeof packet);
 
-    // Samples that would land past the arrays' end (a stream that goes on and on) are
-    // dropped: the recording never claims more samples than the arrays hold.
+    // Each packet goes where its number puts it. A packet that never arrived whole (a
+    // damaged one is turned away) leaves its slot at zero, on the centre line, and the
+    // packets after it keep their true positions in time. Samples that would land past
+    // the arrays' end (a stream that goes on and on) are dropped: the recording never
+    // claims more samples than the arrays hold.
     auto &r = s.RecordData;
-    const std::uint32_t at = std::min(s.i_shift, protocol::kRecordSamples);
-    const std::uint32_t fits = std::min(protocol::kPacketSamples, protocol::kRecordSamples - at);
-    const std::size_t bytes = fits * sizeof(std::int16_t);
-    std::memcpy(r.U1_Sampling + at, packet.u1_Sampling, bytes);
-    std::memcpy(r.U2_Sampling + at, packet.u2_Sampling, bytes);
-    std::memcpy(r.U3_Sampling + at, packet.u3_Sampling, bytes);
-    std::memcpy(r.I1_Sampling + at, packet.i1_Sampling, bytes);
-    std::memcpy(r.I2_Sampling + at, packet.i2_Sampling, bytes);
-    std::memcpy(r.I3_Sampling + at, packet.i3_Sampling, bytes);
-    s.i_shift = at + fits;
+    const std::uint64_t position = std::uint64_t{packet.PackNumber} * protocol::kPacketSamples;
+    if (position < protocol::kRecordSamples) {
+        const auto at = static_cast<std::uint32_t>(position);
+        const std::uint32_t fits = std::min(protocol::kPacketSamples, protocol::kRecordSamples - at);
+        std::int16_t *const signals[] = {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling,
+                                         r.I2_Sampling, r.U3_Sampling, r.I3_Sampling};
+        const std::int16_t *const samples[] = {packet.u1_Sampling, packet.i1_Sampling, packet.u2_Sampling,
+                                               packet.i2_Sampling, packet.u3_Sampling, packet.i3_Sampling};
+        for (int k = 0; k < 6; ++k) {
+            if (at > s.i_shift)
+                std::fill(signals[k] + s.i_shift, signals[k] + at, std::int16_t{0});
+            std::memcpy(signals[k] + at, samples[k], fits * sizeof(std::int16_t));
+        }
+        s.i_shift = std::max(s.i_shift, at + fits);
+    }
     r.Total_Record_quantity = s.i_shift;
 
     c_.sProgressBar1.setMax(ToInt(s.Record_Length) - 1);

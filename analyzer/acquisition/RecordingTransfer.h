@@ -10,8 +10,10 @@ namespace analyzer {
 
 // Receives a waveform recording of all six signals: the start button sends the
 // recording command, the instrument answers with a header (the gains) and streams
-// packets of 512 samples per signal, which are appended to RecordData while the
-// progress bar and the status bar follow. The stop button sends the all-zero command.
+// packets of 512 samples per signal, each placed in RecordData at the position its
+// packet number gives, while the progress bar and the status bar follow (a lost packet
+// leaves its slot at zero). The stop button sends the all-zero command; the recording
+// then holds what arrived.
 class RecordingTransfer {
 public:
     // The window's controls and timers the transfer drives.

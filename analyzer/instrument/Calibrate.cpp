@@ -147,6 +147,12 @@ void TForm2::OpenPortIfClosed() {
         links_.Comm1.SetPortOpen(true);
 }
 
+std::vector<toolkit::Control *> TForm2::CaptionedControls() {
+    return {&GroupBox1, &Button1,  &Button31, &Button32, &GroupBox2, &Button2, &GroupBox3,
+            &Button3,   &Button9,  &Button10, &Button11, &Button4,   &Button27, &Button5,
+            &Button6,   &Button7,  &Button8,  &Button33, &Button34,  &Button35};
+}
+
 void TForm2::Button1Click() {
     OpenPortIfClosed();
     WriteSingle(kVoltageRegister, static_cast<float>(ValueOf(Edit1, 1)));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolkit/Controls.h"
 
@@ -79,6 +80,10 @@ public:
     toolkit::Button Button6{"Form2.Button6"}, Button7{"Form2.Button7"}, Button8{"Form2.Button8"};
     toolkit::Button Button33{"Form2.Button33"}, Button34{"Form2.Button34"},
         Button35{"Form2.Button35"};
+
+    // The controls whose captions come from the language file (the preset buttons keep
+    // their values as captions).
+    std::vector<toolkit::Control *> CaptionedControls();
 
     // Handlers.
     void Button1Click();

@@ -108,7 +108,7 @@ std::vector<toolkit::Control *> TFrame_Instrument_Options::CaptionedControls() {
     return {&sLabel2,  &sLabel25, &sLabel8,  &sLabel26, &sLabel30, &sLabel6,  &sLabel22, &sLabel5,
             &sLabel19, &sLabel20, &sLabel21, &sLabel23, &sLabel24, &sLabel10, &sLabel7,  &sLabel9,
             &sLabel4,  &sLabel16, &sLabel11, &sLabel14, &sLabel12, &sLabel13, &sButton9, &sButton10,
-            &sLabel1,  &sLabel3,  &sLabel42, &sButton3, &sButton1, &sButton2};
+            &sLabel1,  &sLabel3,  &sLabel42, &sButton3, &sButton1, &sButton2, &sLabel17};
 }
 
 const InputLimits &TFrame_Instrument_Options::LimitsOf(const toolkit::Edit &edit) const {

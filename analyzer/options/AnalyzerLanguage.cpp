@@ -16,8 +16,9 @@ constexpr char kTwo[] = "  ";
 
 #define OPT(x) "TFrame_Options." x
 #define INS(x) "TFrame_Instrument_Options." x
+#define CAL(x) "Form2." x
 
-const CaptionEntry kCaptionTable[77] = {
+const CaptionEntry kCaptionTable[98] = {
     {"Menu", "HELP", kNone, "sTabSheet6"},
     {"Menu", "Options", kNone, "sTabSheet1"},
     {"Menu", "Measure", kNone, "sTabSheet2"},
@@ -95,10 +96,32 @@ const CaptionEntry kCaptionTable[77] = {
     {"Options", "Default", kTwo, INS("sButton3")},
     {"Options", "Read_from_instrument", kTwo, INS("sButton1")},
     {"Options", "Saved_to_instrument  ", kTwo, INS("sButton2")},
+    {"Options", "Automatic_send_time", kTwo, INS("sLabel17")},
+    {"Calibration", "Voltage_calibration", kNone, CAL("GroupBox1")},
+    {"Calibration", "Calibrate", kNone, CAL("Button1")},
+    {"Calibration", "Clear_range_delay", kNone, CAL("Button31")},
+    {"Calibration", "Calibrate_range_delay", kNone, CAL("Button32")},
+    {"Calibration", "Current_calibration", kNone, CAL("GroupBox2")},
+    {"Calibration", "Calibrate", kNone, CAL("Button2")},
+    {"Calibration", "Angle_calibration", kNone, CAL("GroupBox3")},
+    {"Calibration", "Calibrate", kNone, CAL("Button3")},
+    {"Calibration", "Read_settings", kNone, CAL("Button9")},
+    {"Calibration", "Return_to_zero", kNone, CAL("Button10")},
+    {"Calibration", "Calculate", kNone, CAL("Button11")},
+    {"Calibration", "Unlock", kNone, CAL("Button4")},
+    {"Calibration", "Lock", kNone, CAL("Button27")},
+    {"Calibration", "Restore_defaults", kNone, CAL("Button5")},
+    {"Calibration", "Single_test", kNone, CAL("Button6")},
+    {"Calibration", "Continuous_test", kNone, CAL("Button7")},
+    {"Calibration", "Stop", kNone, CAL("Button8")},
+    {"Calibration", "Calibrate_low_frequency", kNone, CAL("Button33")},
+    {"Calibration", "Clear_compensation", kNone, CAL("Button34")},
+    {"Calibration", "Clear_calibration", kNone, CAL("Button35")},
 };
 
 #undef OPT
 #undef INS
+#undef CAL
 
 const CaptionEntry kTrendCaptionTable[5] = {
     {"Menu", "Trend", kNone, "sTabSheet7"},       {"Trend", "Log_File", kNone, "TrendFile"},
@@ -178,6 +201,10 @@ void LanguageLoader::LoadLanguage()
     }
     for (int i = 0; i < 10; ++i)
         form_.SpeedButton(kHintButtons[i]).setHint(s.hString[i]);
+    form_.StatisticsForm.SetTexts(serial::ReadLinkStatisticsTexts(
+        [&texts](const char* section, const char* key, const std::string& english) {
+            return texts.ReadString(section, key, english);
+        }));
 }
 
 } // namespace analyzer

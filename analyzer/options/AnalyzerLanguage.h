@@ -13,7 +13,8 @@ class TForm1;
 // One caption the language file supplies: section, key (exactly as the program asks
 // for it, a trailing blank included), the suffix appended to the text read, and the
 // control it captions ("sTabSheet6" for a ribbon page, "sSpeedButton15", the form's
-// "sLabel4", or a frame's control as "TFrame_Options.sLabel2").
+// "sLabel4", a frame's control as "TFrame_Options.sLabel2", or a control of the
+// calibration window as "Form2.Button4").
 struct CaptionEntry {
     const char* section;
     const char* key;
@@ -22,7 +23,7 @@ struct CaptionEntry {
 };
 
 // Every caption, in the order they are loaded.
-extern const CaptionEntry kCaptionTable[77];
+extern const CaptionEntry kCaptionTable[98];
 // The Trend page's tab and buttons.
 extern const CaptionEntry kTrendCaptionTable[5];
 
@@ -31,7 +32,8 @@ inline constexpr int kHintButtons[10] = {22, 21, 20, 19, 7, 9, 23, 6, 4, 8};
 
 // The analyzer's texts: chooses the language file, fills dString and hString, and
 // captions the ribbon pages, the ribbon buttons and their hints, the Record page's
-// labels and every attached frame control. A new load replaces them all at once.
+// labels, every attached frame control and the link statistics window. A new load
+// replaces them all at once.
 class LanguageLoader {
 public:
     // systemLanguage: the system's language identifier (the automatic choice follows it).

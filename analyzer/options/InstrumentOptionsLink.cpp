@@ -9,6 +9,8 @@ void ConnectInstrumentParts(AnalyzerSettings &options, InstrumentParts &parts) {
     auto &frame = parts.Frame_Instrument_Options;
     for (toolkit::Control *c : frame.CaptionedControls())
         options.Language.Attach(c->name(), *c);
+    for (toolkit::Control *c : parts.Calibration.CaptionedControls())
+        options.Language.Attach(c->name(), *c);
     frame.AdoptSlaveSettings = [&options](int baudItem, const std::string &address) {
         TFrame_Options &software = options.Frame_Options;
         software.sComboBox1.setItemIndex(baudItem);

@@ -14,8 +14,10 @@
 namespace analyzer::qt {
 
 // Runs an edit's key filter on every typed character; a key the filter sets to 0
-// never reaches the widget. Keys without a character (arrows, Delete) pass;
-// Backspace reaches the filter as character 8.
+// never reaches the widget. Backspace reaches the filter as character 8. Keys that type
+// no character pass untouched: arrows and Delete, and the keys whose text is a control
+// character, so that Tab and Backtab move the focus on, Return and Escape reach the
+// window, and the shortcuts (Ctrl+C, Ctrl+A, ...) keep working.
 class KeyFilter : public QObject {
 public:
     KeyFilter(QObject *parent, toolkit::Edit &edit) : QObject(parent), edit_(edit) {}
@@ -30,7 +32,7 @@ protected:
             c = 8;
         else if (!key->text().isEmpty())
             c = key->text().toUcs4().value(0);
-        else
+        if (c == 0 || (c != 8 && (c < 0x20 || c == 0x7F)))
             return false;
         toolkit::qt::RunGuarded([this, &c] { edit_.OnKeyPress(c); });
         return c == 0;

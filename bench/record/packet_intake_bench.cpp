@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -53,7 +54,6 @@ int main() {
     packet[2] = 0x0C; // the byte count field as the instrument fills it
     for (std::size_t i = 3; i < packet.size() - 2; ++i)
         packet[i] = static_cast<std::uint8_t>(i * 13);
-    protocol::AppendCrc(packet.data(), packet.size() - 2);
 
     const int rounds = 400;
     std::vector<double> intake, crc;
@@ -61,7 +61,11 @@ int main() {
     for (int i = 0; i < rounds; ++i) {
         state.Record_RUN = 1;
         state.Record_Length = 8000;
-        state.i_shift = static_cast<std::uint32_t>((i % 15) * 512);
+        // Packets 1 to 15 of a recording, each after the one before it.
+        const std::uint32_t number = static_cast<std::uint32_t>(i % 15) + 1;
+        state.i_shift = (number - 1) * 512;
+        std::memcpy(packet.data() + 3, &number, sizeof number);
+        protocol::AppendCrc(packet.data(), packet.size() - 2);
         line->arrive(packet);
         loop.advance(1000); // the whole packet is on the line
         state.Communication_data.Old_Comm1_DataCount = static_cast<std::int32_t>(packet.size());

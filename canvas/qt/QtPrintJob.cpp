@@ -1,8 +1,11 @@
 #include "canvas/qt/QtPrintJob.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <stdexcept>
 
 #include "canvas/qt/QPainterCanvas.h"
@@ -11,16 +14,24 @@ namespace canvas {
 
 namespace {
 
+// Nothing to print on: no printer chosen (the system has none), or a PDF file without
+// a name, which is what a printer left on a machine without print support holds.
 bool NoPrinter(const QPrinter& printer)
 {
-    return printer.outputFormat() == QPrinter::NativeFormat &&
-           (QPrinterInfo::availablePrinterNames().isEmpty() || printer.printerName().isEmpty());
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return printer.outputFileName().isEmpty();
+    return QPrinterInfo::availablePrinterNames().isEmpty() || printer.printerName().isEmpty();
+}
+
+std::string Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toStdString();
 }
 
 } // namespace
 
-QtPrintJob::QtPrintJob(QPrinter& printer, std::string pdfPath)
-    : printer_(printer), pdfPath_(std::move(pdfPath))
+QtPrintJob::QtPrintJob(QPrinter& printer, std::string pdfPath, int pdfResolution)
+    : printer_(printer), pdfPath_(std::move(pdfPath)), pdfResolution_(pdfResolution)
 {
 }
 
@@ -32,35 +43,69 @@ QtPrintJob::~QtPrintJob()
 
 void QtPrintJob::SetOrientation(Orientation orientation)
 {
-    orientation_ = orientation;
     printer_.setPageOrientation(orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                       : QPageLayout::Portrait);
+}
+
+Orientation QtPrintJob::GetOrientation() const
+{
+    return printer_.pageLayout().orientation() == QPageLayout::Landscape ? Orientation::Landscape
+                                                                         : Orientation::Portrait;
+}
+
+int QtPrintJob::Copies() const
+{
+    return printer_.supportsMultipleCopies() ? 1 : std::max(1, printer_.copyCount());
+}
+
+bool QtPrintJob::Collate() const
+{
+    return printer_.collateCopies();
 }
 
 bool QtPrintJob::BeginDoc()
 {
     if (Printing())
         return false;
-    toPdf_ = printer_.outputFormat() == QPrinter::PdfFormat;
+    failure_.clear();
+    if (!begin())
+        return false;
+    page_ = 1;
+    return true;
+}
+
+bool QtPrintJob::begin()
+{
     if (NoPrinter(printer_)) {
-        if (pdfPath_.empty())
+        if (pdfPath_.empty()) {
+            failure_ = "there is no printer to print on";
             return false;
+        }
+        const QString file = QString::fromStdString(pdfPath_);
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            failure_ = "there is no printer, and the folder " + Native(folder) +
+                       " for the PDF file could not be made";
+            return false;
+        }
+        // The paper, orientation and copies stay as they were set.
         printer_.setOutputFormat(QPrinter::PdfFormat);
-        toPdf_ = true;
+        printer_.setOutputFileName(file);
     }
-    if (toPdf_ && !pdfPath_.empty())
-        printer_.setOutputFileName(QString::fromStdString(pdfPath_));
-    if (toPdf_ && printer_.outputFileName().isEmpty())
-        return false; // a PDF with nowhere to go
+    toPdf_ = printer_.outputFormat() == QPrinter::PdfFormat;
+    if (toPdf_ && pdfResolution_ > 0)
+        printer_.setResolution(pdfResolution_);
     printer_.setDocName(QString::fromStdString(title_));
     printer_.setCreator(QString::fromStdString(title_));
-    SetOrientation(orientation_);
     try {
         canvas_ = std::make_unique<QPainterCanvas>(printer_);
     } catch (const std::runtime_error&) {
+        failure_ = toPdf_ ? "the file " + Native(QFileInfo(printer_.outputFileName()).absoluteFilePath()) +
+                                " could not be written"
+                          : "the printer " + printer_.printerName().toStdString() +
+                                " did not take the document";
         return false;
     }
-    page_ = 1;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "recorder/ToolbarTexts.h"
 #include "recorder/ValueText.h"
 
 namespace recorder {
@@ -44,6 +45,10 @@ TChart::TChart(ChartKind k, RecordControlType& recording, std::array<toolkit::La
     Older.OnClick = [this] { OlderClick(); };
     StepUp.OnClick = [this] { StepUpClick(); };
     StepDown.OnClick = [this] { StepDownClick(); };
+    for (int i = 0; i < 4; ++i) {
+        ToolbarButtons()[i]->setCaption(kToolbarTexts[kFirstChartButtonText + i].english);
+        ToolbarButtons()[i]->setHint(kToolbarTexts[kFirstChartHintText + i].english);
+    }
     ChartBox.OnMouseDown = [this](toolkit::MouseButton, int, int x, int) { ChartMouseDown(x); };
     ChartBox.OnMouseMove = [this](int, int x, int) { ChartMouseMove(x); };
     ChartBox.OnMouseUp = [this](toolkit::MouseButton, int, int x, int) { ChartMouseUp(x); };

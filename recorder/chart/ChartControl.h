@@ -56,6 +56,8 @@ public:
     toolkit::Button Older;                      // SeSkinSpeedButton11, SeSkinSpeedButton14
     toolkit::Button StepUp;                     // SeSkinSpeedButton4, SeSkinSpeedButton16
     toolkit::Button StepDown;                   // SeSkinSpeedButton12, SeSkinSpeedButton15
+    // The chart's toolbar, in its order: Newer, Older, Step -, Step +.
+    std::array<toolkit::Button*, 4> ToolbarButtons() { return {&Newer, &Older, &StepDown, &StepUp}; }
     std::array<toolkit::Image, kChannels> Pens; // Image1 .. Image12, Image13 .. Image24
     std::array<ChartStrip, kChannels> Strips;
     std::array<toolkit::Label, kChannels>& Names;

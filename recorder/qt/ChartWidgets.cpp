@@ -225,20 +225,9 @@ QWidget* BuildChartPage(TChart& chart, std::array<toolkit::Label, kChannels>& na
 
 void AddChartButtons(QToolBar* bar, TChart& chart)
 {
-    const std::pair<toolkit::Button*, const char*> buttons[] = {
-        {&chart.Newer, "Newer"},
-        {&chart.Older, "Older"},
-        {&chart.StepDown, "Step -"},
-        {&chart.StepUp, "Step +"},
-    };
-    const char* hints[] = {"Show newer samples (300 back towards the newest)", "Show older samples (500 further back)",
-                           "Fewer samples per pixel", "More samples per pixel"};
-    int i = 0;
-    for (const auto& [button, text] : buttons) {
+    for (toolkit::Button* button : chart.ToolbarButtons()) {
         auto* tool = new QToolButton(bar);
         tool->setObjectName(Q(button->name()));
-        button->setCaption(text);
-        button->setHint(hints[i++]);
         toolkit::qt::Bind(tool, *button);
         bar->addWidget(tool);
     }

@@ -62,23 +62,14 @@ MainWindow::MainWindow(TForm1& form, TRecSetForm& recSet, TCommForm& comm)
     form.Window.addObserver([this, &form] { setWindowTitle(Q(form.Window.caption())); });
     resize(1024, 700);
 
-    // Toolbar: the seven command buttons.
+    // Toolbar: the seven command buttons, captioned by the form and the language file.
     auto* bar = addToolBar("Commands");
     bar->setMovable(false);
-    const std::pair<toolkit::Button*, const char*> buttons[] = {
-        {&form.SeSkinSpeedButton1, "New"},
-        {&form.SeSkinSpeedButton2, "Open"},
-        {&form.SeSkinSpeedButton5, "Single sampling"},
-        {&form.SeSkinSpeedButton6, "Continuous sampling"},
-        {&form.SeSkinSpeedButton7, "Stop sampling"},
-        {&form.SeSkinSpeedButton8, "Start recording"},
-        {&form.SeSkinSpeedButton9, "Stop recording"},
-    };
-    for (const auto& [button, text] : buttons) {
+    for (toolkit::Button* button : form.ToolbarButtons()) {
         if (button == &form.SeSkinSpeedButton5)
             bar->addSeparator();
         auto* tool = new QToolButton(bar);
-        button->setCaption(text);
+        tool->setObjectName(Q(button->name()));
         Bind(tool, *button);
         bar->addWidget(tool);
     }

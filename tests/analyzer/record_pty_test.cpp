@@ -1,6 +1,6 @@
 // power-analyzer record against the real instrument-sim over a pseudo-terminal: the
 // saved samples against what the simulator says it sent, a damaged packet, silence, and
-// Ctrl-C.
+// Ctrl-C; and the Record page's transfer, which goes on past a damaged packet.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "toolkit/RealTimeLoop.h"
+#include "toolkit/ScriptedDialogs.h"
+#include "analyzer/MainForm.h"
 #include "analyzer/RecordCommand.h"
 #include "protocol/RecordingRecords.h"
 #include "tests/ProgramDir.h"
@@ -240,4 +243,62 @@ TEST(RecordOverPty, CtrlCSendsTheStopFrameAndSavesAValidPartialFile) {
     EXPECT_EQ(total % 512, 0u);
     EXPECT_TRUE(SamplesEqualSent(file->RecordData, sim.packets(), total));
     EXPECT_NE(ReadText(sim.log).find("recording stopped"), std::string::npos);
+}
+
+TEST(RecordOverPty, TheRecordPageKeepsEveryPacketAfterADamagedOneAtItsTruePlace) {
+    // 8 points for 5 s: 2000 samples in four packets. The fifth frame sent (settings
+    // reply, header, packets 0, 1, 2) is packet 2; the sent log leaves it out.
+    Simulator sim({"--baud", "230400", "--fast-recording", "--corrupt-every", "5"});
+    ASSERT_TRUE(fs::exists(sim.link)) << "instrument-sim did not start";
+    toolkit::RealTimeLoop loop;
+    toolkit::ScriptedDialogs dialogs;
+    auto state = std::make_unique<analyzer::AnalyzerState>();
+    analyzer::TForm1 form(*state, loop, dialogs);
+    form.Initialize_Variable();
+    form.Comm1.SetCommPort(*serial::ComPortFromNumber(1));
+    form.Comm1.SetPathResolver([link = sim.link.string()](int) { return link; });
+    form.Comm1.SetBaudRate(serial::TBaudRate::br230400);
+    form.OpenInstrumentPort();
+    // The settings read that opening the port sends is answered before recording.
+    bool settingsRead = false;
+    form.Dispatcher.Decode_Set_Data = [&settingsRead] { settingsRead = true; };
+    for (int waited = 0; !settingsRead && waited < 10000; waited += 10)
+        loop.wait(10);
+    ASSERT_TRUE(settingsRead);
+
+    // Stale samples of an earlier recording, where the lost packet belongs.
+    auto &r = state->RecordData;
+    std::int16_t *const signals[] = {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling,
+                                     r.I2_Sampling, r.U3_Sampling, r.I3_Sampling};
+    for (std::int16_t *signal : signals)
+        std::fill(signal, signal + 2048, std::int16_t{99});
+    form.sComboBox1.setItemIndex(0);
+    form.sComboBox2.setItemIndex(0);
+    form.SpeedButton(10).click();
+    // Until the last packet completes the recording (a limit only against a hang).
+    for (int waited = 0; state->Record_RUN && waited < 60000; waited += 10)
+        loop.wait(10);
+    ASSERT_EQ(state->Record_RUN, 0) << "the recording did not complete";
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Recording wave is wrong!");
+    EXPECT_EQ(state->i_shift, 2048u);
+    EXPECT_EQ(+r.Total_Record_quantity, 2048u);
+    const auto sent = sim.packets();
+    ASSERT_EQ(sent.size(), 3u);
+    std::vector<bool> arrived(4, false);
+    for (const auto &p : sent) {
+        ASSERT_LT(p.PackNumber, 4u);
+        arrived[p.PackNumber] = true;
+        const std::int16_t *const from[] = {p.u1_Sampling, p.i1_Sampling, p.u2_Sampling,
+                                            p.i2_Sampling, p.u3_Sampling, p.i3_Sampling};
+        for (int k = 0; k < 6; ++k)
+            for (std::uint32_t j = 0; j < 512; ++j)
+                ASSERT_EQ(signals[k][p.PackNumber * 512 + j], from[k][j])
+                    << "signal " << k << ", packet " << p.PackNumber << ", sample " << j;
+    }
+    ASSERT_FALSE(arrived[2]);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(std::count(signals[k] + 1024, signals[k] + 1536, 0), 512) << "signal " << k;
+    form.Comm1.SetPortOpen(false);
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 
 #include "files/Reports.h"
 #include "files/qt/PdfFileJob.h"
+#include "files/qt/PrinterJob.h"
 #include "tests/display/Measurement.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +53,18 @@ std::string Squeezed(const std::string& text) {
         out += blank ? ' ' : c;
     }
     return out;
+}
+
+// pdfinfo's "Page size:" line of page `page`, e.g. "792 x 612 pts (letter)".
+std::string PageSize(const fs::path& pdf, int page) {
+    const std::string p = std::to_string(page);
+    const std::string info = Output("pdfinfo -f " + p + " -l " + p + " '" + pdf.string() + "'");
+    const std::string label = "Page" + std::string(5 - p.size(), ' ') + p + " size:";
+    auto at = info.find(label);
+    if (at == std::string::npos)
+        return {};
+    at = info.find_first_not_of(' ', at + label.size());
+    return info.substr(at, info.find('\n', at) - at);
 }
 
 int PageCount(const fs::path& pdf) {
@@ -161,4 +177,96 @@ TEST_F(PdfReport, AFileThatCannotBeCreatedIsAnError) {
     files::PdfFileJob job((dir / "missing" / "r.pdf").string(), files::PaperSize::A4);
     EXPECT_THROW(files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {}, kFooter),
                  files::PrintError);
+}
+
+// The print buttons' job on the printer as the printer set-up dialog leaves it.
+class PrinterReport : public PdfReport {
+protected:
+    void SetUp() override {
+        PdfReport::SetUp();
+        if (IsSkipped())
+            return;
+        record->Total_Record_quantity = 2048;
+        record->Display_Number = 256;
+        record->U1Gene = 0.01f;
+    }
+    // Prints the record report on `printer` as the Record page's print button does.
+    void PrintRecord(QPrinter& printer, const fs::path& fallbackFolder) {
+        const auto job = files::PrinterJob(printer, files::kRecordReportTitle, fallbackFolder.string());
+        files::PrintRecordReport(*job, *record, display::DisplayControlType{},
+                                 display::RecordWaveSwitches{}, kFooter);
+    }
+    std::unique_ptr<protocol::RecordDataType> record = std::make_unique<protocol::RecordDataType>();
+};
+
+TEST_F(PrinterReport, PrintToFileKeepsTheChosenFilePaperOrientationAndCopies) {
+    // "Print to File (PDF)" with a file, Letter, landscape and two copies, collated or not.
+    for (const bool collate : {true, false}) {
+        SCOPED_TRACE(collate);
+        const fs::path chosen = dir / (collate ? "chosen collated.pdf" : "chosen.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(chosen.string()));
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setCopyCount(2);
+        printer.setCollateCopies(collate);
+        // The fallback's folder does not exist: it must not be needed.
+        PrintRecord(printer, dir / "no such folder");
+
+        ASSERT_TRUE(fs::exists(chosen));
+        EXPECT_FALSE(fs::exists(dir / "no such folder"));
+        ASSERT_EQ(PageCount(chosen), 2);
+        for (int p = 1; p <= 2; ++p) {
+            EXPECT_EQ(PageSize(chosen, p), "792 x 612 pts (letter)") << "page " << p;
+            EXPECT_NE(PageText(chosen, p).find("(Record) Page 1/1"), std::string::npos) << "page " << p;
+        }
+    }
+}
+
+TEST_F(PrinterReport, WithNoPrinterAtAllTheReportGoesToTheFallbackFolderItMakes) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer: the test would print on it";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    const fs::path folder = dir / "Documents" / "Reports";
+    PrintRecord(printer, folder);
+    const fs::path pdf = folder / "Power Record Report.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    ASSERT_EQ(PageCount(pdf), 1);
+    const std::string size = PageSize(pdf, 1);
+    const auto x = size.find(" x ");
+    ASSERT_NE(x, std::string::npos) << size;
+    EXPECT_GT(std::atof(size.c_str()), std::atof(size.c_str() + x + 3)) << "landscape: " << size;
+
+    // A folder that cannot be made is named in the message.
+    std::FILE* blocker = std::fopen((dir / "plain file").c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    std::fclose(blocker);
+    QPrinter second(QPrinter::HighResolution);
+    second.setOutputFormat(QPrinter::NativeFormat);
+    try {
+        PrintRecord(second, dir / "plain file" / "Documents");
+        ADD_FAILURE() << "printed into a folder that cannot exist";
+    } catch (const files::PrintError& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "plain file" / "Documents").string()), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(PrinterReport, AChosenFileThatCannotBeWrittenIsNamedInTheMessage) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const fs::path chosen = dir / "missing" / "r.pdf";
+    printer.setOutputFileName(QString::fromStdString(chosen.string()));
+    try {
+        PrintRecord(printer, dir);
+        ADD_FAILURE() << "printed into a folder that does not exist";
+    } catch (const files::PrintError& e) {
+        EXPECT_EQ(std::string(e.what()), "The printer could not start the document \"Power Record Report\": the file " +
+                                             chosen.string() + " could not be written");
+    }
+    // Nothing went to the fallback either.
+    EXPECT_FALSE(fs::exists(dir / "Power Record Report.pdf"));
 }

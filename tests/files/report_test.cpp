@@ -142,6 +142,39 @@ TEST(Reports, AnalysisReportPages) {
     }
 }
 
+// Copies the program draws itself (a PDF file): whole documents one after another when
+// collated, each page repeated otherwise; every copy of a page the same as the first.
+TEST(Reports, CopiesRepeatTheDocumentOrEachPage) {
+    const auto data = liveview_test::ThreePhaseMeasurement();
+    // What a page shows: its texts with their sizes, and how many operations drew it.
+    const auto look = [](const canvas::RecordingCanvas& page) {
+        std::vector<std::string> out;
+        for (const DrawOp* op : page.texts())
+            out.push_back(op->text + "@" + std::to_string(op->font.size));
+        out.push_back(std::to_string(page.ops().size()) + " ops");
+        return out;
+    };
+    RecordingPrintJob single(kA4Short, kA4Long);
+    files::PrintAnalysisReport(single, *data, display::DisplayControlType{}, {}, kFooter);
+    ASSERT_EQ(single.pages.size(), 5u);
+
+    for (const bool collate : {true, false}) {
+        SCOPED_TRACE(collate);
+        RecordingPrintJob job(kA4Short, kA4Long);
+        job.copies = 2;
+        job.collate = collate;
+        files::PrintAnalysisReport(job, *data, display::DisplayControlType{}, {}, kFooter);
+        ASSERT_EQ(job.pages.size(), 10u);
+        EXPECT_EQ(job.events.front(), "BeginDoc");
+        EXPECT_EQ(job.events.back(), "EndDoc");
+        EXPECT_EQ(job.events.size(), 11u); // BeginDoc, nine NewPage, EndDoc
+        for (std::size_t p = 0; p < 10; ++p) {
+            const std::size_t original = collate ? p % 5 : p / 2;
+            EXPECT_EQ(look(*job.pages[p]), look(*single.pages[original])) << "page " << p + 1;
+        }
+    }
+}
+
 TEST(Reports, EmptyFooterFieldsPrintTheBareLabels) {
     const auto data = liveview_test::ThreePhaseMeasurement();
     RecordingPrintJob job(kA4Short, kA4Long);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QToolButton>
 
 #include "RecorderFixture.h"
 #include "recorder/Language.h"
@@ -186,4 +187,40 @@ TEST(RecorderLanguage, WindowFollowsTheLanguageMenu) {
     QTabBar *tabs = window.findChild<QTabBar *>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(0).toStdString(), "   面板   ");
+}
+
+// The toolbars' buttons and hints and the link statistics window follow the language
+// menu as well, each language with its own words.
+TEST(RecorderLanguage, ToolbarsAndStatisticsFollowTheLanguageMenu) {
+    int argc = 1;
+    char name[] = "language_test";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    RecorderFixture f(Settings("A") + "[Language]\nLanguage=2\n");
+    recorder::qt::MainWindow window(f.form(), f.recSet(), f.app->commForm);
+    const auto tool = [&window](const char *object) {
+        auto *button = window.findChild<QToolButton *>(object);
+        return button ? button : throw std::runtime_error(std::string("no ") + object);
+    };
+    const struct {
+        int menuItem;
+        const char *continuous, *stopRecording, *newer, *newerHint, *statistics, *close;
+    } cases[] = {
+        {0, "连续采样", "停止记录", "较新", "显示较新的数据（向最新方向移动 300 个）", "链路统计", "关闭"},
+        {1, "連續取樣", "停止記錄", "較新", "顯示較新的資料（往最新方向移動 300 筆）", "鏈路統計", "關閉"},
+        {2, "Continuous sampling", "Stop recording", "Newer",
+         "Show newer samples (300 back towards the newest)", "Link Statistics", "Close"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.menuItem);
+        f.form().MainMenu1.Languages[c.menuItem].click();
+        EXPECT_EQ(tool("SeSkinSpeedButton6")->text().toStdString(), c.continuous);
+        EXPECT_EQ(tool("SeSkinSpeedButton9")->text().toStdString(), c.stopRecording);
+        for (const char *newer : {"SeSkinSpeedButton10", "SeSkinSpeedButton13"}) { // both charts
+            EXPECT_EQ(tool(newer)->text().toStdString(), c.newer);
+            EXPECT_EQ(tool(newer)->toolTip().toStdString(), c.newerHint);
+        }
+        EXPECT_EQ(f.form().StatisticsForm.Window.caption(), c.statistics);
+        EXPECT_EQ(f.form().StatisticsForm.CloseButton.caption(), c.close);
+    }
 }

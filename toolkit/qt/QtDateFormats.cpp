@@ -30,9 +30,12 @@ std::string QtDateFormats::DateTime(double value) const {
     if (!HasOwnForms(locale_))
         return DateFormats::DateTime(value);
     const DateTimeFields f = DecodeDateTime(value);
-    // The long time form shows the seconds; its time zone says nothing about a measurement.
+    // The long time form shows the seconds; its time zone (bracketed in some locales)
+    // says nothing about a measurement. A day period ("B", as in Taiwan's form) is not a
+    // field Qt fills in: without it the hours read as on a 24-hour clock.
     QString time = locale_.timeFormat(QLocale::LongFormat);
-    time.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b"))).squeeze();
+    time.remove(QRegularExpression(QStringLiteral("\\s*[\\[(]?\\bt+\\b[\\])]?")));
+    time.remove(QRegularExpression(QStringLiteral("\\bB+\\s*")));
     time = time.trimmed();
     return (locale_.toString(DateOf(f), QLocale::ShortFormat) + QLatin1Char(' ') +
             locale_.toString(QTime(f.hour, f.minute, f.second), time))

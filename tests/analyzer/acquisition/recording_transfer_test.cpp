@@ -2,6 +2,7 @@
 // in-memory line, in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -164,33 +165,75 @@ TEST(RecordingTransfer, DamagedPacketShowsTheMessageAndKeepsTheSamplesBefore) {
     EXPECT_EQ(f.state.Record_RUN, 1);
     EXPECT_EQ(f.state.i_shift, 1024u);
     EXPECT_TRUE(f.samplesMatchSent(1024));
+
+    // The packet after the damaged one lands at its own place; the lost one's slot is
+    // zero (over the samples of an earlier recording).
+    auto &r = f.state.RecordData;
+    std::int16_t *const signals[] = {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling,
+                                     r.I2_Sampling, r.U3_Sampling, r.I3_Sampling};
+    for (std::int16_t *signal : signals)
+        std::fill(signal + 1024, signal + 2048, std::int16_t{99});
+    f.runUntilIdle(10000);
+    ASSERT_EQ(f.sent.size(), 4u);
+    EXPECT_EQ(f.state.i_shift, 2048u);
+    EXPECT_EQ(+r.Total_Record_quantity, 2048u);
+    EXPECT_EQ(f.state.Record_RUN, 0);
+    for (std::int16_t *signal : signals)
+        EXPECT_EQ(std::count(signal + 1024, signal + 1536, 0), 512);
+    for (std::uint32_t j = 0; j < 512; ++j)
+        ASSERT_EQ(r.I3_Sampling[1536 + j], f.sent[3].i3_Sampling[j]) << j;
+    EXPECT_EQ(f.panel(4), "Total Sample Packet: 4");
+}
+
+TEST(RecordingTransfer, StopBeforeTheFirstPacketLeavesAnEmptyRecording) {
+    TransferFixture f;
+    f.form.SpeedButton(kStart).click();
+    f.runUntilIdle(10000);
+    ASSERT_EQ(+f.state.RecordData.Total_Record_quantity, 2048u);
+
+    // A second recording, stopped once the header is in but before any packet.
+    f.form.SpeedButton(kStart).click();
+    EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, 2000u); // the plan, while it runs
+    f.run(500);
+    ASSERT_TRUE(f.instrument.Recording());
+    ASSERT_EQ(f.sent.size(), 4u);
+    f.form.Timer_Updata_Record_Display.setEnabled(false);
+    f.form.SpeedButton(kStop).click();
+    EXPECT_EQ(+f.state.RecordData.Total_Record_quantity, 0u);
+    EXPECT_EQ(f.state.i_shift, 0u);
+    EXPECT_TRUE(f.form.Timer_Updata_Record_Display.enabled()); // the view shows it
 }
 
 TEST(RecordingTransfer, PacketsPastTheArraysEndAreCutOffThere) {
     TransferFixture f;
     auto &r = f.state.RecordData;
     f.state.Record_Length = 600000;
-    f.state.i_shift = protocol::kRecordSamples - 100;
+    // 1124 packets have arrived; the arrays end one sample into packet 1125.
+    f.state.i_shift = 1124 * 512;
     std::vector<std::uint8_t> reply(6157, 0);
     reply[0] = 1;
     reply[1] = 3;
     std::int16_t *const signals[] = {r.U1_Sampling, r.I1_Sampling, r.U2_Sampling,
                                      r.I2_Sampling, r.U3_Sampling, r.I3_Sampling};
+    for (std::int16_t *s : signals)
+        s[0] = 5;
     for (std::size_t k = 11; k + 1 < reply.size() - 2; k += 2)
         reply[k] = 7; // every sample 7
-    for (int round = 0; round < 2; ++round)
+    for (std::uint32_t number : {1124u, 1125u, 1126u, 0xFFFFFFFFu}) {
+        std::memcpy(reply.data() + 3, &number, sizeof number);
         f.form.Recording.RecordingPacketReceived(reply);
+    }
     EXPECT_EQ(f.state.i_shift, protocol::kRecordSamples);
     EXPECT_EQ(+r.Total_Record_quantity, protocol::kRecordSamples);
     for (std::int16_t *s : signals) {
-        EXPECT_EQ(s[protocol::kRecordSamples - 100], 7);
+        EXPECT_EQ(s[1124 * 512], 7);
         EXPECT_EQ(s[protocol::kRecordSamples - 1], 7);
     }
     // What follows each array (the next signal's first samples, the view's window) is
     // untouched.
     for (std::int16_t *s :
          {r.I1_Sampling, r.U2_Sampling, r.I2_Sampling, r.U3_Sampling, r.I3_Sampling})
-        EXPECT_EQ(s[0], 0);
+        EXPECT_EQ(s[0], 5);
     EXPECT_EQ(+r.Display_Number, 0);  // the field after the arrays is untouched
     EXPECT_LE(+r.Point_Start, protocol::kRecordSamples);
 }

@@ -61,6 +61,42 @@ TEST(InstrumentParts, CaptionsComeFromTheLanguageFile) {
             << c->name() << " has no text in the language file";
 }
 
+// The automatic send label, the calibration window and the link statistics window take
+// their texts from the language chosen, and follow when it changes.
+TEST(InstrumentParts, AutomaticSendCalibrationAndStatisticsFollowTheLanguage) {
+    Parts p("[Language]\nLanguage=2\n");
+    auto &frame = p.parts->Frame_Instrument_Options;
+    auto &calibration = p.parts->Calibration;
+    auto &statistics = p.form.StatisticsForm;
+    const struct {
+        int setting;
+        const char *autoSend, *unlock, *voltage, *title, *firstLine, *reset;
+    } cases[] = {
+        {2, "Automatic send interval  ", "Unlock", "Voltage calibration", "Link Statistics",
+         "Requests sent: 0", "Reset"},
+        {0, "自动发送返回时间  ", "开锁", "电压校准", "链路统计", "已发送请求: 0", "清零"},
+        {1, "自動傳送回應時間  ", "解鎖", "電壓校正", "鏈路統計", "已送出請求: 0", "歸零"},
+        {2, "Automatic send interval  ", "Unlock", "Voltage calibration", "Link Statistics",
+         "Requests sent: 0", "Reset"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::ofstream(p.dir / "SysSet.ini") << "[Language]\nLanguage=" << c.setting << "\n";
+        p.options->Language.LoadLanguage();
+        EXPECT_EQ(frame.sLabel17.caption(), c.autoSend);
+        EXPECT_EQ(calibration.Button4.caption(), c.unlock);
+        EXPECT_EQ(calibration.GroupBox1.caption(), c.voltage);
+        for (toolkit::Control *control : calibration.CaptionedControls())
+            EXPECT_NE(control->caption(), "2") << control->name() << " has no text in the language file";
+        EXPECT_EQ(statistics.Window.caption(), c.title);
+        EXPECT_EQ(statistics.Lines[0].caption(), c.firstLine);
+        EXPECT_EQ(statistics.ResetButton.caption(), c.reset);
+    }
+    // The preset buttons keep their values, which they send.
+    EXPECT_EQ(calibration.Button13.caption(), "220");
+    EXPECT_EQ(calibration.Button19.caption(), "1.0003");
+}
+
 TEST(InstrumentParts, AnAcknowledgedAddressAndRateBecomeTheProgramsSettings) {
     Parts p("[CommBaudrate]\nBaudrate=7\n[CommAddress]\nAddress=1\n");
     p.parts->Frame_Instrument_Options.AdoptSlaveSettings(3, "7");

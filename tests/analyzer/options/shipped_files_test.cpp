@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "analyzer/options/AnalyzerLanguage.h"
+#include "recorder/ToolbarTexts.h"
+#include "serial/LinkStatisticsForm.h"
 #include "settings/IniFile.h"
 #include "tests/analyzer/options/OptionsFixture.h"
 
@@ -39,6 +41,10 @@ std::vector<Key> LanguageKeys()
     for (const auto& [section, names] : recorder)
         for (const char* name : names)
             keys.push_back({section, name});
+    for (const auto& t : recorder::kToolbarTexts)
+        keys.push_back({recorder::kToolbarSection, t.key});
+    for (const char* key : serial::kStatisticsKeys)
+        keys.push_back({serial::kStatisticsSection, key});
     return keys;
 }
 
@@ -54,7 +60,10 @@ TEST(ShippedFiles, EveryLanguageFileHoldsEveryKey)
             const std::string text = ini.ReadString(k.section, k.key, "");
             EXPECT_FALSE(text.empty() || text == "2") << name << ": " << k.section << "/" << k.key;
             // The Chinese files are translated, not copies of the English one.
-            if (std::string(name) != "Language_EN.ini" && k.section == "Menu") {
+            const bool translated = k.section == "Menu" || k.section == "Calibration" ||
+                                    k.section == "Statistics" || k.section == "Toolbar" ||
+                                    k.key == "Automatic_send_time";
+            if (std::string(name) != "Language_EN.ini" && translated) {
                 EXPECT_NE(text, en.ReadString(k.section, k.key, "")) << name << ": " << k.key;
             }
         }

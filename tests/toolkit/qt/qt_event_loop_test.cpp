@@ -88,4 +88,7 @@ TEST(QtDateFormats, FollowTheLocaleAndKeepIsoWhereItHasNoForms) {
     const toolkit::qt::QtDateFormats chinese(QLocale(QLocale::Chinese, QLocale::China));
     EXPECT_NE(chinese.DateTime(when).find("2026"), std::string::npos) << chinese.DateTime(when);
     EXPECT_EQ(chinese.DateTime(when).find("GMT"), std::string::npos) << chinese.DateTime(when);
+    // Taiwan's long time form has a day period and a bracketed time zone: neither shows.
+    const toolkit::qt::QtDateFormats taiwan(QLocale(QLocale::Chinese, QLocale::Taiwan));
+    EXPECT_EQ(taiwan.DateTime(when), "2026/12/13 9:05:07");
 }
