@@ -427,10 +427,10 @@ distinct = sum(len(d) for d in served.values())
 times = sum(len(ts) for d in served.values() for ts in d.values())
 print("  stale values:        %d channel samples checked, %d NaN, %d violations (%d older than %.3f s + %.0f s"
       % (checked, nans, stale + unknown, stale, limit, SLACK))
-print("                       slack, %d never served); the simulator served %d distinct values in %d"
-      % (unknown, distinct, times))
-print("                       values for the recorded registers; the oldest value recorded was %.2f s old"
-      % oldest)
+print("                       slack, %d never served); the simulator served %d values of the recorded"
+      % (unknown, times))
+print("                       registers, %d of them distinct; the oldest value recorded was %.2f s old"
+      % (distinct, oldest))
 for e in examples:
     print("    " + e)
 sys.exit(1 if stale + unknown else 0)
