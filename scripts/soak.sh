@@ -33,7 +33,9 @@ simulator injected, time-outs, resends, reconnects, VmRSS at the start (15 s in)
 at the end, and each output file's size against the size its contents need; for the
 recorder also the longest request gap: the longest time the simulator received no
 request while a recording ran (from one request to the next, or from the last one
-to the recording's end; time unplugged and time between recordings left out), and,
+to the recording's end; a recording an unplug hit counted up to the unplug, as the
+recorder's requests after it go to the unplugged port; time between recordings left
+out), the longest time from an unplug to the end of the recording it hit, and,
 for information, the longest time one slave went without a request; and the samples
 of its files checked for stale values: each channel's value in each sample must be NaN
 or a value the simulator served for that channel's slave and register no earlier than
@@ -268,12 +270,15 @@ sim_counts() { # sim_counts LOG -> "unharmed dropped corrupted truncated padded 
                 wrong, exceptions, muted, cut, unplugs
         }' "$1"
 }
-# request_gaps LOG TIMES T0 -> "longest at slave_longest slave": the longest time the simulator
-# received no request while a recording ran, the log time it began, and the same for one
-# slave. TIMES holds "n began ended" per recording (seconds since 1970), T0 the moment the
+# request_gaps LOG TIMES T0 -> "longest at slave_longest slave unplug_to_end": the longest time
+# the simulator received no request while a recording ran, the log time it began, the same
+# for one slave, and the longest time from an unplug to the end of the recording it hit.
+# TIMES holds "n began ended" per recording (seconds since 1970), T0 the moment the
 # simulator started. A gap runs from one request to the next, or from the last request to
 # the recording's end (from its start when it got none); time unplugged is left out, and
-# the time between recordings is in no gap.
+# the time between recordings is in no gap. A recording an unplug hits is measured up to
+# the unplug: the recorder does not reopen the port, so its requests after it go to the
+# unplugged one, which the simulator no longer reads, until the recording stops.
 request_gaps() {
     awk -v times="$2" -v t0="$3" '
         function hex(s) { return (index(H, substr(s, 1, 1)) - 1) * 16 + index(H, substr(s, 2, 1)) - 1 }
@@ -297,8 +302,14 @@ request_gaps() {
         /\] unplugged from / { nu++; u[nu] = last; back[nu] = 1e18; next }
         /\] plugged in again as / { back[nu] = last; next }
         END {
-            worst = 0; at = 0; sworst = 0; sid = 0
+            worst = 0; at = 0; sworst = 0; sid = 0; tail = 0
             for (w = 1; w <= nw; w++) {
+                for (j = 1; j <= nu; j++)
+                    if (u[j] > ws[w] && u[j] < we[w]) {
+                        if (we[w] - u[j] > tail) tail = we[w] - u[j]
+                        we[w] = u[j]
+                        break
+                    }
                 prev = -1
                 split("", seen)
                 for (r = 1; r <= nr; r++) {
@@ -315,7 +326,7 @@ request_gaps() {
                 for (s in seen)
                     if ((g = we[w] - seen[s] - away(seen[s], we[w])) > sworst) { sworst = g; sid = s }
             }
-            printf "%.2f %.1f %.2f %d\n", worst, at, sworst, sid
+            printf "%.2f %.1f %.2f %d %.1f\n", worst, at, sworst, sid, tail
         }' "$1"
 }
 # stale_check LOG INI T0 FILE... : every sample of every recording holds, for each
@@ -487,9 +498,10 @@ echo "  reconnects:          $((runs > 0 ? runs - 1 : 0)) (a new recording after
 echo "  VmRSS:               start ${recorder_rss_start:-?} kB (first recording), end ${recorder_rss_end:-?} kB" \
     "(last recording); largest growth within one recording $recorder_growth_max kB"
 [ "$recorder_growth_max" -ge 1024 ] && ok=0
-read -r gap gap_at slave_gap slave_gap_id < <(request_gaps "$work/bus.log" "$work/recorder.times" "$bus_t0")
+read -r gap gap_at slave_gap slave_gap_id unplug_tail < <(request_gaps "$work/bus.log" "$work/recorder.times" "$bus_t0")
 echo "  longest request gap: $gap s while recording, from $gap_at s in the simulator's log" \
-    "(at most $failure_seconds s)"
+    "(at most $failure_seconds s; a recording counted up to an unplug that hit it)"
+echo "  an unplug ended its recording after at most $unplug_tail s (the recorder gives up each channel in turn)"
 echo "  longest a slave went unasked while recording: $slave_gap s (slave $slave_gap_id)"
 awk -v g="$gap" -v f="$failure_seconds" 'BEGIN { exit !(g > f) }' && ok=0
 block=58408
