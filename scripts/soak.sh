@@ -5,7 +5,8 @@
 # slave, has a slave that answers only with exceptions and switches a meter off for a
 # while now and then. Prints what each program took and turned away, its resident
 # memory at the start and the end, its files' sizes against what they hold, and for the
-# recorder the longest time its link went without a request while it was recording.
+# recorder the longest time its link went without a request while it was recording and
+# whether every sample it recorded is NaN or a value its slave served recently enough.
 set -uo pipefail
 
 usage() {
@@ -32,11 +33,18 @@ simulator injected, time-outs, resends, reconnects, VmRSS at the start (15 s in)
 at the end, and each output file's size against the size its contents need; for the
 recorder also the longest request gap: the longest time the simulator received no
 request while a recording ran (from one request to the next, or from the last one
-to the recording's end; time unplugged and time between recordings left out), and,
-for information, the longest time one slave went without a request. Then whether
-the goals were met: every unharmed reply accepted, memory growth under 1 MB, no file
-larger than needed, and no request gap longer than the recorder's failure time
-($failure_seconds s).
+to the recording's end; a recording an unplug hit counted up to the unplug, as the
+recorder's requests after it go to the unplugged port; time between recordings left
+out), the longest time from an unplug to the end of the recording it hit, and,
+for information, the longest time one slave went without a request; and the samples
+of its files checked for stale values: each channel's value in each sample must be NaN
+or a value the simulator served for that channel's slave and register no earlier than
+the sample's time minus the recorder's old-value limit (1 s of slack for mapping the
+recorder's clock to the simulator's log). Then whether the goals were met: every
+unharmed reply accepted, memory growth under 1 MB, no file larger than needed, no
+request gap longer than $failure_seconds s (the recorder sends a request at least every
+second while it samples), and no sample recorded from a value older than the limit
+unless it is NaN.
 
   --build DIR         build folder with bin/power-analyzer, bin/modbus-recorder and
                       bin/instrument-sim (default: build); the programs are copied
@@ -56,10 +64,11 @@ build="$root/build"
 minutes=30
 unplug_every=240
 keep=0
-# The recorder's longest silent time before it stops a recording with "Communication
-# failure, recording stop!": a recording whose link goes longer than this without a
-# request has stalled.
-failure_seconds=15
+# The longest time the recorder's link may go without a request while it records: it
+# sends a request at least every second while sampling (a time-out after 1 s moves the
+# poll on), so 2 s leaves a second for scheduling on a busy machine. The stall goal
+# measures the gaps between requests the simulator received.
+failure_seconds=2
 # How long a muted meter stays off: longer than the failure time, so a recorder that
 # gives up the whole recording for one silent meter shows it.
 mute_seconds=20
@@ -261,12 +270,15 @@ sim_counts() { # sim_counts LOG -> "unharmed dropped corrupted truncated padded 
                 wrong, exceptions, muted, cut, unplugs
         }' "$1"
 }
-# request_gaps LOG TIMES T0 -> "longest at slave_longest slave": the longest time the simulator
-# received no request while a recording ran, the log time it began, and the same for one
-# slave. TIMES holds "n began ended" per recording (seconds since 1970), T0 the moment the
+# request_gaps LOG TIMES T0 -> "longest at slave_longest slave unplug_to_end": the longest time
+# the simulator received no request while a recording ran, the log time it began, the same
+# for one slave, and the longest time from an unplug to the end of the recording it hit.
+# TIMES holds "n began ended" per recording (seconds since 1970), T0 the moment the
 # simulator started. A gap runs from one request to the next, or from the last request to
 # the recording's end (from its start when it got none); time unplugged is left out, and
-# the time between recordings is in no gap.
+# the time between recordings is in no gap. A recording an unplug hits is measured up to
+# the unplug: the recorder does not reopen the port, so its requests after it go to the
+# unplugged one, which the simulator no longer reads, until the recording stops.
 request_gaps() {
     awk -v times="$2" -v t0="$3" '
         function hex(s) { return (index(H, substr(s, 1, 1)) - 1) * 16 + index(H, substr(s, 2, 1)) - 1 }
@@ -290,8 +302,14 @@ request_gaps() {
         /\] unplugged from / { nu++; u[nu] = last; back[nu] = 1e18; next }
         /\] plugged in again as / { back[nu] = last; next }
         END {
-            worst = 0; at = 0; sworst = 0; sid = 0
+            worst = 0; at = 0; sworst = 0; sid = 0; tail = 0
             for (w = 1; w <= nw; w++) {
+                for (j = 1; j <= nu; j++)
+                    if (u[j] > ws[w] && u[j] < we[w]) {
+                        if (we[w] - u[j] > tail) tail = we[w] - u[j]
+                        we[w] = u[j]
+                        break
+                    }
                 prev = -1
                 split("", seen)
                 for (r = 1; r <= nr; r++) {
@@ -308,8 +326,126 @@ request_gaps() {
                 for (s in seen)
                     if ((g = we[w] - seen[s] - away(seen[s], we[w])) > sworst) { sworst = g; sid = s }
             }
-            printf "%.2f %.1f %.2f %d\n", worst, at, sworst, sid
+            printf "%.2f %.1f %.2f %d %.1f\n", worst, at, sworst, sid, tail
         }' "$1"
+}
+# stale_check LOG INI T0 FILE... : every sample of every recording holds, for each
+# switched-on channel, NaN or a value the simulator served for that channel's slave and
+# register at a log time no earlier than the sample's time minus the recorder's old-value
+# limit (and no later than the sample's time). The served values are those of the
+# simulator's rx lines ("[register]=value", printed with 9 significant digits, so exact
+# as float32) whose reply went out: not muted, not dropped, not an exception in place of
+# it. A sample's time (days since 1899-12-30, local time) maps to the log's clock as
+# seconds since T0, the moment just before the simulator started, like the recordings'
+# start and end times; 1 s of slack on both sides covers that mapping (the simulator's
+# clock starts a little after T0) and the time a reply takes to arrive. Prints samples
+# checked, NaN samples and violations; fails on any violation.
+stale_check() {
+    python3 - "$@" <<'PY'
+import bisect, configparser, datetime, math, struct, sys
+
+log, ini, t0, files = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4:]
+SLACK = 1.0
+BLOCK, SAMPLES, CHANNELS = 58408, 1000, 12
+TIMES_AT, COUNT_AT = 48000, 58404  # offsets in a block: Values[12][1000] float32 first
+
+cfg = configparser.ConfigParser()
+cfg.read(ini)
+bus = cfg.getint("Mode", "Mode", fallback=1) == 1
+channels = []  # (index, slave, holding register)
+for k in range(CHANNELS):
+    name = "Ch" + chr(ord("A") + k)
+    if cfg.getint("Switch", name, fallback=0) == 1:
+        channels.append((k, cfg.getint("SlaveAddress", name), 100 + 2 * cfg.getint("RegisterAddress", name)))
+# The recorder's old-value limit (TForm1::OldValueLimitMs): twice a poll cycle of
+# requests (each switched-on channel in Bus Mode, one block in Single Slave Mode), each
+# 50 ms until sent + the reply's bytes (5 + 4 in Bus Mode, 5 + 256 in Single Slave Mode)
+# and 8 of the request at 10 bits a byte + 3 ticks of 100 ms, then 4 x 1000 ms of
+# resends; rounded up to a whole ms.
+baud = 115200  # the recorder's --baud
+requests = max(1, len(channels)) if bus else 1
+reply_bytes = 9 if bus else 261
+limit = math.ceil(2 * requests * (50 + (8 + reply_bytes) * 10 * 1000 / baud + 300) + 4000) / 1000.0
+
+served = {}  # (slave, register) -> {value: [log times]}
+pending = None
+with open(log, errors="replace") as f:
+    for line in f:
+        if "] rx " in line:
+            pending = None
+            note = line.split(" : ", 1)[1] if " : " in line else ""
+            if note.startswith("slave ") and " registers " in note:
+                t = float(line[1:line.index("]")])
+                slave = int(note.split()[1])
+                vals = []
+                for part in note.split(":", 1)[1].split():
+                    if part.startswith("[") and "]=" in part:
+                        reg, v = part[1:].split("]=")
+                        vals.append((int(reg), struct.unpack("<f", struct.pack("<f", float(v)))[0]))
+                pending = (t, slave, vals)
+        elif "muted: no answer" in line:
+            pending = None
+        elif "] tx " in line and pending is not None:
+            if "dropped (fault" not in line and "exception 2 in place" not in line:
+                t, slave, vals = pending
+                for reg, v in vals:
+                    served.setdefault((slave, reg), {}).setdefault(v, []).append(t)
+            pending = None
+for d in served.values():
+    for ts in d.values():
+        ts.sort()
+
+checked = nans = stale = unknown = 0
+oldest = 0.0  # the largest age of a value recorded (from its latest serving before the sample)
+examples = []
+epoch = datetime.datetime(1899, 12, 30)
+for path in files:
+    with open(path, "rb") as f:
+        data = f.read()
+    blocks = len(data) // BLOCK
+    if blocks == 0:
+        continue
+    count = struct.unpack_from("<i", data, (blocks - 1) * BLOCK + COUNT_AT)[0]
+    count = max(0, min(count, blocks * SAMPLES))
+    for i in range(count):
+        b, j = divmod(i, SAMPLES)
+        base = b * BLOCK
+        days = struct.unpack_from("<d", data, base + TIMES_AT + 8 * j)[0]
+        at = (epoch + datetime.timedelta(days=days)).timestamp() - t0  # naive: local time
+        for k, slave, reg in channels:
+            v = struct.unpack_from("<f", data, base + (k * SAMPLES + j) * 4)[0]
+            checked += 1
+            if math.isnan(v):
+                nans += 1
+                continue
+            ts = served.get((slave if bus else channels[0][1], reg), {}).get(v)
+            if not ts:
+                unknown += 1
+                why = "never served"
+            else:
+                n = bisect.bisect_right(ts, at + SLACK)
+                if n > 0:
+                    oldest = max(oldest, at - ts[n - 1])
+                if n > 0 and ts[n - 1] >= at - limit - SLACK:
+                    continue
+                stale += 1
+                why = "last served at %.3f s" % ts[n - 1] if n > 0 else "served only later"
+            if len(examples) < 5:
+                examples.append("%s sample %d (%.3f s in the log) channel %s: %.9g, %s" % (
+                    path.rsplit("/", 1)[-1], i, at, chr(ord("A") + k), v, why))
+
+distinct = sum(len(d) for d in served.values())
+times = sum(len(ts) for d in served.values() for ts in d.values())
+print("  stale values:        %d channel samples checked, %d NaN, %d violations (%d older than %.3f s + %.0f s"
+      % (checked, nans, stale + unknown, stale, limit, SLACK))
+print("                       slack, %d never served); the simulator served %d values of the recorded"
+      % (unknown, times))
+print("                       registers, %d of them distinct; the oldest value recorded was %.2f s old"
+      % (distinct, oldest))
+for e in examples:
+    print("    " + e)
+sys.exit(1 if stale + unknown else 0)
+PY
 }
 ok=1
 report_program() { # report_program RUNS STATS_FILE SIM_LOG
@@ -362,9 +498,10 @@ echo "  reconnects:          $((runs > 0 ? runs - 1 : 0)) (a new recording after
 echo "  VmRSS:               start ${recorder_rss_start:-?} kB (first recording), end ${recorder_rss_end:-?} kB" \
     "(last recording); largest growth within one recording $recorder_growth_max kB"
 [ "$recorder_growth_max" -ge 1024 ] && ok=0
-read -r gap gap_at slave_gap slave_gap_id < <(request_gaps "$work/bus.log" "$work/recorder.times" "$bus_t0")
+read -r gap gap_at slave_gap slave_gap_id unplug_tail < <(request_gaps "$work/bus.log" "$work/recorder.times" "$bus_t0")
 echo "  longest request gap: $gap s while recording, from $gap_at s in the simulator's log" \
-    "(at most $failure_seconds s, the recorder's failure time)"
+    "(at most $failure_seconds s; a recording counted up to an unplug that hit it)"
+echo "  an unplug ended its recording after at most $unplug_tail s (the recorder gives up each channel in turn)"
 echo "  longest a slave went unasked while recording: $slave_gap s (slave $slave_gap_id)"
 awk -v g="$gap" -v f="$failure_seconds" 'BEGIN { exit !(g > f) }' && ok=0
 block=58408
@@ -380,11 +517,14 @@ for f in "$work"/recording-*.kqb; do
     [ "$size" -gt "$need" ] && ok=0
 done
 
+stale_check "$work/bus.log" "$work/recorder.ini" "$bus_t0" "$work"/recording-*.kqb || ok=0
+
 echo
 if [ "$ok" = 1 ]; then
     echo "Goals met: every reply sent unharmed was accepted (but for a last one on its way when a run stopped)," \
         "memory grew less than 1 MB, no file is larger than needed, the recorder's link never went" \
-        "$failure_seconds s without a request while it recorded."
+        "$failure_seconds s without a request while it recorded, and no sample holds a value older" \
+        "than the recorder's limit unless it is NaN."
     exit 0
 fi
 echo "A goal was missed (see above)."
