@@ -191,8 +191,8 @@ int RunLog(const LogOptions& options, LogEnvironment& env, std::ostream& out, st
     AnalyzerState state;
     StreamDialogs dialogs(err, kPrefix);
     TForm1 form(state, env.loop, dialogs, nullptr, env.devices);
-    const std::string path = OpenCommandPort(form, options.port, options.baud, options.address, env, err, kPrefix);
-    if (path.empty())
+    CommandPort port;
+    if (!OpenCommandPort(form, options.port, options.baud, options.address, env.paths, err, kPrefix, port))
         return 1;
 
     int measurements = 0;
@@ -204,7 +204,7 @@ int RunLog(const LogOptions& options, LogEnvironment& env, std::ostream& out, st
             harmonics->Add(state.Sampling_Data, now);
     };
 
-    if (!env.paths && IsInstrumentUsbPort(options.port))
+    if (port.instrumentUsb)
         state.CommPortType = kInstrumentUsbPort;
     toolkit::Timer supervision(env.loop, UsbSupervisor::kIntervalMs, state.CommPortType == kInstrumentUsbPort);
     supervision.OnTimer = [&form] { form.Supervisor.Tick(); };
