@@ -161,7 +161,7 @@ TEST(CommandLine, EachCommandRunsAndReportsFailure)
         {"record --port '" + (dir / "no-such-port").string() + "' --out x.kqr3", 1, "cannot open"},
         {"--baud fast", 2, "--baud"},
         // A mistyped command is refused; it never opens the window.
-        {"log --port 7", 2, "power-analyzer: unknown command \"log\""},
+        {"lgo --port 7", 2, "power-analyzer: unknown command \"lgo\""},
         {"recrod", 2, "power-analyzer: unknown command \"recrod\""},
         {"--frobnicate", 2, "power-analyzer: unknown option \"--frobnicate\""},
     };

@@ -85,7 +85,7 @@ TEST(CommandLine, AnArgumentIsACommandOrAnExistingFile)
         A action;
         std::string fileOrError; // the window's file, or words of the error
     } cases[] = {
-        {{"log", "--port", "7"}, A::Error, "unknown command \"log\""},
+        {{"lgo", "--port", "7"}, A::Error, "unknown command \"lgo\""},
         {{"recrod"}, A::Error, "unknown command \"recrod\""},
         {{missing}, A::Error, "unknown command \"" + missing + "\""},
         {{"measure", "--port", "7"}, A::Command, ""},
@@ -94,7 +94,7 @@ TEST(CommandLine, AnArgumentIsACommandOrAnExistingFile)
         {{dir.string()}, A::RunWindow, dir.string()},
         {{"--port", "7", r}, A::RunWindow, r},
         {{"-platform", "offscreen", "--reverse", r}, A::RunWindow, r},
-        {{"--port", "7", "log"}, A::Error, "no file \"log\""},
+        {{"--port", "7", "lgo"}, A::Error, "no file \"lgo\""},
         {{m, r}, A::Error, "one file at a time"},
         {{"--bogus", m}, A::Error, "unknown option \"--bogus\""},
         {{"-platform"}, A::Error, "unknown option \"-platform\""},
