@@ -5,6 +5,7 @@
 // Older button's step, and a drag of ten pixels), and one sample per column with the
 // statistics table and the cursor readout. Goal: at most 8 ms.
 //
+// --ratio N gives the surfaces N device pixels per logical pixel, as on a high-DPI screen.
 // With --save DIR it also writes each case's surfaces as PNG files (and those of the
 // squeezed recording in the other two range modes, where the traces leave the chart), so
 // that two builds' drawings can be compared pixel for pixel.
@@ -56,15 +57,20 @@ Figures Measure(int rounds, F&& redraw)
 int main(int argc, char** argv)
 {
     std::string saveDir;
+    int ratio = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: chart_bench [--save DIR]\n"
+            std::printf("usage: chart_bench [--ratio 1|2|3] [--save DIR]\n"
                         "Times redraws of the recorder chart at 1600 x 900 (12 channels x 900000 samples).\n"
+                        "  --ratio N   device pixels per logical pixel of the surfaces (a high-DPI screen); 1\n"
                         "  --save DIR  also write each case's surfaces as PNG files into DIR\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
             saveDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--ratio") == 0 && i + 1 < argc && std::strlen(argv[i + 1]) == 1 &&
+                   argv[i + 1][0] >= '1' && argv[i + 1][0] <= '3') {
+            ratio = argv[++i][0] - '0';
         } else {
             std::fprintf(stderr, "chart_bench: unknown argument %s (try --help)\n", argv[i]);
             return 2;
@@ -93,13 +99,14 @@ int main(int argc, char** argv)
     std::array<toolkit::Label, recorder::kChannels> names;
     toolkit::StatusBar status("StatusBar1", {180, 150, 100, 120, 150, 150, 150});
     recorder::TChart chart(recorder::ChartKind::Open, r, names, status, loop);
-    chart.CreateSurfaces(1920, 1080, [](int w, int h) { return std::make_unique<canvas::QPainterCanvas>(w, h); });
+    chart.CreateSurfaces(1920, 1080,
+                         [ratio](int w, int h) { return std::make_unique<canvas::QPainterCanvas>(w, h, ratio); });
     // A group box that gives the chart's paint box 1600 x 900.
     const int groupWidth = 1600 + 10 + recorder::TChart::kPenStrip + recorder::TChart::kNarrow;
     const int groupHeight = 900 + 21 + recorder::TChart::kBottomRow;
     chart.Layout(groupWidth, groupHeight, "/nonexistent");
-    std::printf("chart paint box %d x %d, %d samples x %d channels\n", chart.ChartBox.width(),
-                chart.ChartBox.height(), kSamples, recorder::kChannels);
+    std::printf("chart paint box %d x %d, %d samples x %d channels, pixel ratio %d\n", chart.ChartBox.width(),
+                chart.ChartBox.height(), kSamples, recorder::kChannels, ratio);
 
     // Each redraw ends with the surfaces finished, as a paint's copy needs them.
     auto redraw = [&] {
