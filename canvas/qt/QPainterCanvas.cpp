@@ -113,24 +113,31 @@ QPainter* QPainterCanvas::painter()
     return beginPainting();
 }
 
+QImage& QPainterCanvas::pixels()
+{
+    if (painter_) {
+        painter_->end();
+        painter_.reset();
+    }
+    return image_;
+}
+
 void QPainterCanvas::flushLines()
 {
+    if (!bands_.Empty())
+        bands_.SetInto(pixels());
     if (pendingLines_.empty())
         return;
     const QPen pen = MakePen(pendingPen_, pendingPen_.color);
     const bool flat = pen.capStyle() == Qt::FlatCap;
     std::vector<QLineF> painted;
     if (stamps_ && !image_.isNull()) {
-        // The stamps write into the picture itself: no painter may be drawing on it.
-        if (painter_) {
-            painter_->end();
-            painter_.reset();
-        }
         const QRgb color = ToQColor(pendingPen_.color).rgb();
+        QImage& picture = pixels();
         for (const auto& [from, to] : pendingLines_) {
             QPointF a, b;
             LineEnds(from, to, flat, a, b);
-            if (!stamps_->Stamp(image_, from, to, QLineF(a, b), pen, color))
+            if (!stamps_->Stamp(picture, from, to, QLineF(a, b), pen, color))
                 painted.emplace_back(a, b);
         }
     } else {
@@ -208,7 +215,7 @@ void QPainterCanvas::drawLine(Point from, Point to, const Pen& pen, const Backgr
     // Off-screen segments of a solid pen are collected (not single pixels of a thin one).
     // Not on a device: a printer's page may change between two calls.
     if (!device_ && pen.style == PenStyle::Solid && (pen.width > 1 || from != to)) {
-        if (!pendingLines_.empty() && !(pendingPen_ == pen))
+        if (!bands_.Empty() || (!pendingLines_.empty() && !(pendingPen_ == pen)))
             flushLines();
         pendingPen_ = pen;
         pendingLines_.emplace_back(from, to);
@@ -237,26 +244,10 @@ void QPainterCanvas::drawTrace(int x0, const int* y, int n, const Pen& pen, cons
         Canvas::drawTrace(x0, y, n, pen, gaps);
         return;
     }
-    // The picture's bits are written directly: the painter hands over what it holds.
-    flushLines();
-    if (painter_) {
-        painter_->end();
-        painter_.reset();
-    }
-    const QRgb color = ToQColor(pen.color).rgb();
-    const int w = image_.width(), h = image_.height();
-    for (int i = 1; i < n; ++i) {
-        const int a = y[i - 1], b = y[i];
-        const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b) + 1, h - 1);
-        if (top > bottom)
-            continue;
-        const int left = std::max(x0 + i - 1, 0), right = std::min(x0 + i, w - 1);
-        for (int row = top; row <= bottom; ++row) {
-            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
-            for (int x = left; x <= right; ++x)
-                line[x] = color;
-        }
-    }
+    // Collected with the traces before it; set into the picture before anything else.
+    if (!pendingLines_.empty())
+        flushLines();
+    bands_.Add(x0, y, n, ToQColor(pen.color).rgb());
 }
 
 void QPainterCanvas::fillBox(const Rect& box, Color color)

@@ -11,6 +11,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/qt/SegmentStamps.h"
+#include "canvas/qt/TraceBands.h"
 
 class QPainter;
 class QPaintDevice;
@@ -58,9 +59,10 @@ public:
 
 protected:
     void drawLine(Point from, Point to, const Pen& pen, const Background& gaps) override;
-    // Off-screen traces two pixels wide are set straight into the picture, column by
-    // column (a band two pixels wide over each step), instead of being stroked: the
-    // recorder's chart draws twelve of them over 1600 columns at every redraw.
+    // Off-screen traces two pixels wide at pixel ratio 1 are collected and set straight
+    // into the picture (see TraceBands) instead of being stroked: the recorder's chart
+    // draws twelve of them over 1600 columns at every redraw, each step up to the whole
+    // chart high when a long recording is squeezed into the width.
     void drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps) override;
     void fillBox(const Rect& box, Color color) override;
     void drawRectangle(const Rect& box, const Pen& pen, const Brush& brush,
@@ -84,11 +86,23 @@ private:
     QPainter* painter();
     QPainter* beginPainting();
     void endPainting() const;
-    // Consecutive segments of one solid pen are drawn together: stamped straight
-    // into the picture where the stamps can (see SegmentStamps), the rest handed to the
-    // painter at once; each is still stroked on its own (the same pixels), without the
-    // cost of setting up the painter for every one of a trace's thousands of segments.
+    // Sets the collected traces into the picture, then draws the consecutive segments of
+    // one solid pen together: stamped straight into the picture where the stamps can
+    // (see SegmentStamps), the rest handed to the painter at once; each is still stroked
+    // on its own (the same pixels), without the cost of setting up the painter for every
+    // one of a trace's thousands of segments.
+    //
+    // Two ways of writing pixels directly, kept apart because they promise different
+    // pixels: a stamp is exactly what the painter covers for a short segment of any solid
+    // pen at any whole pixel ratio (the record view's lines, drawn by the painter before
+    // and tested against it), learnt from the painter itself; a trace band is the chart's
+    // own rule for unit steps of any height, which differs from a stroke at the round
+    // ends. Stamping the chart's traces would change its pixels, and its steps up to the
+    // whole chart high would be learnt anew or left to the painter (stamps stop at 255
+    // pixels); setting bands for the record view's segments would change its pixels.
     void flushLines();
+    // The off-screen picture for writing into directly: the painter, if drawing, is ended.
+    QImage& pixels();
     const QFont& qFont(const Font& font) const;
     // Metrics of the last font turned into a QFont.
     const QFontMetrics& qFontMetrics(const Font& font) const;
@@ -106,6 +120,8 @@ private:
     Pen pendingPen_;
     // Off-screen surfaces at a whole-number pixel ratio.
     std::unique_ptr<SegmentStamps> stamps_;
+    // Traces two pixels wide not yet set into the picture.
+    TraceBands bands_;
     // The last font turned into a QFont.
     mutable std::optional<Font> cachedFont_;
     mutable QFont cachedQFont_;

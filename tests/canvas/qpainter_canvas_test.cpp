@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <random>
 #include <stdexcept>
@@ -581,6 +582,65 @@ TEST_F(QtCanvas, TracesTwoPixelsWideCoverTheirSteps)
         EXPECT_EQ(PixelAt(outside, 0, 0), Green);
         EXPECT_EQ(PixelAt(outside, 1, 19), Green);
     }
+}
+
+// Traces two pixels wide drawn one after another are set into the picture together; the
+// picture is the same as their bands set one step after another in drawing order (worked
+// out here pixel by pixel): later traces over earlier ones wherever they cross, traces
+// that swing across the whole picture, reach past its edges or lie wholly outside it,
+// one that starts before the picture's left edge, and a fill drawn between traces that
+// covers the ones before it and lies under the ones after it.
+TEST_F(QtCanvas, TracesDrawnTogetherSetTheirBandsInDrawingOrder)
+{
+    constexpr int W = 48, H = 40;
+    struct Drawn {
+        int x0;
+        std::vector<int> y; // empty: the fill instead of a trace
+        Color color;
+    };
+    const std::vector<Drawn> drawn = {
+        {0, {0, 39, 1, 38, 2, 37, 20, 20, 20, 5, 35, 10, 30, 15, 25}, Red},
+        {3, {39, 0, 39, 0, 19, 21, 19, 21, 0, 39, 0, 39}, Green},
+        {-4, {10, 12, 14, 16, 18, 20, 22, 24, 26, 28}, Blue},
+        {40, {-500, 3000, 12, 1000000, -1000000, 7, 41, 39, 39, 39, 39, 0}, 0x00FFFF},
+        {10, {-50, -3}, 0xFF00FF},   // above the picture
+        {12, {41, 60}, 0xFF00FF},    // below it
+        {60, {5, 6, 7}, 0xFF00FF},   // right of it
+        {-9, {5, 6, 7}, 0xFF00FF},   // left of it
+        {20, {}, 0x808080},          // the fill
+        {16, {2, 38, 2, 38, 2, 38, 2, 38, 2, 38, 2, 38, 2, 38}, 0x00FF80},
+        {18, {30, 30, 30, 29, 31, 30}, White},
+    };
+    const canvas::Rect fill{20, 8, 34, 30};
+
+    QPainterCanvas together(W, H);
+    Clear(together, Black);
+    together.setPenWidth(2);
+    QImage expected(W, H, QImage::Format_RGB32);
+    expected.fill(ToQColor(Black));
+    for (const Drawn& d : drawn) {
+        const QRgb ink = ToQColor(d.color).rgb();
+        if (d.y.empty()) {
+            together.setBrushColor(d.color);
+            together.FillRect(fill);
+            for (int y = fill.Top; y < fill.Bottom; ++y)
+                for (int x = fill.Left; x < fill.Right; ++x)
+                    expected.setPixel(x, y, ink);
+            continue;
+        }
+        together.setPenColor(d.color);
+        together.Trace(d.x0, d.y.data(), static_cast<int>(d.y.size()));
+        // Over the step from point i - 1 to point i: columns x0 + i - 1 and x0 + i, from
+        // the higher row to one below the lower, inside the picture.
+        for (std::size_t i = 1; i < d.y.size(); ++i) {
+            const long long top = std::min(d.y[i - 1], d.y[i]), bottom = std::max(d.y[i - 1], d.y[i]) + 1LL;
+            for (int x = d.x0 + static_cast<int>(i) - 1; x <= d.x0 + static_cast<int>(i); ++x)
+                for (long long y = std::max(top, 0LL); y <= std::min(bottom, H - 1LL); ++y)
+                    if (x >= 0 && x < W)
+                        expected.setPixel(x, static_cast<int>(y), ink);
+        }
+    }
+    EXPECT_TRUE(together.image() == expected);
 }
 
 // Short segments of a solid pen are stamped from shapes learnt elsewhere in the picture:
