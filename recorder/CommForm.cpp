@@ -1,5 +1,6 @@
 #include "recorder/CommForm.h"
 
+#include "modbus/TcpClient.h"
 #include "serial/PortDiscovery.h"
 #include "serial/PortMap.h"
 #include "serial/TComm.h"
@@ -21,6 +22,15 @@ int IntOr(const std::string& text, int fallback)
 
 } // namespace
 
+TCommForm::TCommForm(serial::TComm& comm, modbus::TcpClient& tcp, std::function<void(bool)> useTcp,
+                     toolkit::StatusBar& status, settings::IniFile& ini, toolkit::Dialogs& dialogs,
+                     serial::PortMap& ports)
+    : TCommForm(comm, status, ini, dialogs, ports)
+{
+    tcp_ = &tcp;
+    useTcp_ = std::move(useTcp);
+}
+
 TCommForm::TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::IniFile& ini,
                      toolkit::Dialogs& dialogs, serial::PortMap& ports)
     : comm_(comm), status_(status), ini_(ini), dialogs_(dialogs), ports_(ports)
@@ -36,6 +46,9 @@ TCommForm::TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::
     RadioGroup1.OnChange = [this] { RadioGroup1Click(); };
     Button1.OnClick = [this] { Search(); };
     Button2.OnClick = [this] { Window.Close(); };
+    TcpGroup.setCaption(" TCP device ");
+    TcpButton.setCaption("Connect");
+    TcpButton.OnClick = [this] { TcpButtonClick(); };
 }
 
 void TCommForm::Search()
@@ -53,6 +66,11 @@ void TCommForm::Search()
     const serial::PortSearchResult found = serial::SearchPorts(comm_, ports_, kRecorderPID, wanted, "USB Port !");
     RadioGroup1.setItems(found.items);
     RadioGroup1.setItemIndex(found.selected);
+    if (ListTcpDevice()) {
+        // The TCP device is the link: the serial port stays closed.
+        Ready = true;
+        return;
+    }
     if (found.selected < 0) {
         dialogs_.information(kPortNotFound);
         status_.setPanelText(0, "Connection Failed");
@@ -77,11 +95,94 @@ void TCommForm::ComboBox1Change()
     }
 }
 
+std::string TCommForm::TcpItem() const
+{
+    const std::string device = ini_.ReadString("CommTcp", "Device", "");
+    return device.empty() ? "" : "TCP " + device;
+}
+
+bool TCommForm::ListTcpDevice()
+{
+    if (!tcp_)
+        return false;
+    const std::string item = TcpItem();
+    if (item.empty())
+        return false;
+    RadioGroup1.addItem(item);
+    TcpEdit.setText(ini_.ReadString("CommTcp", "Device", ""));
+    if (ini_.ReadString("CommTcp", "Active", "0") != "1")
+        return false;
+    RadioGroup1.setItemIndex(static_cast<int>(RadioGroup1.items().size()) - 1);
+    ChooseTcp(true);
+    return true;
+}
+
+void TCommForm::ChooseTcp(bool tcp)
+{
+    if (!tcp_)
+        return;
+    if (!tcp) {
+        if (useTcp_)
+            useTcp_(false);
+        return;
+    }
+    std::string host, error;
+    int port = 0;
+    const std::string device = ini_.ReadString("CommTcp", "Device", "");
+    if (!modbus::ParseTcpAddress(device, host, port, error)) {
+        dialogs_.information("  " + error + "  ");
+        status_.setPanelText(0, "Connection Failed");
+        return;
+    }
+    if (comm_.PortOpen())
+        comm_.SetPortOpen(false);
+    if (useTcp_)
+        useTcp_(true);
+    tcp_->SetAddress(host, port);
+    tcp_->Open();
+    status_.setPanelText(0, "Connecting to " + tcp_->Name());
+}
+
+void TCommForm::TcpButtonClick()
+{
+    if (!tcp_)
+        return;
+    std::string host, error;
+    int port = 0;
+    std::string text = TcpEdit.text();
+    if (text.rfind("tcp://", 0) == 0)
+        text = text.substr(6);
+    if (!modbus::ParseTcpAddress(text, host, port, error)) {
+        dialogs_.information("  " + error + ": give the device as HOST:PORT (port 502 when left out)  ");
+        return;
+    }
+    const std::string device = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    ini_.WriteString("CommTcp", "Device", device);
+    ini_.WriteString("CommTcp", "Active", "1");
+    TcpEdit.setText(device);
+    // The list's TCP item names the new device.
+    std::vector<std::string> items = RadioGroup1.items();
+    if (!items.empty() && items.back().rfind("TCP ", 0) == 0)
+        items.pop_back();
+    items.push_back("TCP " + device);
+    RadioGroup1.setItems(items);
+    RadioGroup1.setItemIndex(static_cast<int>(items.size()) - 1);
+    ChooseTcp(true);
+}
+
 void TCommForm::RadioGroup1Click()
 {
     if (!Ready || RadioGroup1.itemIndex() < 0)
         return;
     const std::string item = RadioGroup1.text();
+    if (tcp_ && item.rfind("TCP ", 0) == 0) {
+        ini_.WriteString("CommTcp", "Active", "1");
+        ChooseTcp(true);
+        return;
+    }
+    if (tcp_ && ini_.ValueExists("CommTcp", "Active"))
+        ini_.WriteString("CommTcp", "Active", "0");
+    ChooseTcp(false);
     const std::string digits = item.size() > 3 ? item.substr(3, 3) : std::string();
     // Characters 4 to 6 must hold the number; anything else is the conversion error.
     const int number = settings::StrToInt(digits);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "toolkit/Controls.h"
@@ -7,6 +8,9 @@ namespace serial {
 class TComm;
 class PortMap;
 } // namespace serial
+namespace modbus {
+class TcpClient;
+}
 namespace settings {
 class IniFile;
 }
@@ -25,6 +29,9 @@ class TCommForm {
 public:
     TCommForm(serial::TComm& comm, toolkit::StatusBar& status, settings::IniFile& ini,
               toolkit::Dialogs& dialogs, serial::PortMap& ports);
+    // With a TCP device besides the serial ports: `useTcp` switches the poll's link.
+    TCommForm(serial::TComm& comm, modbus::TcpClient& tcp, std::function<void(bool)> useTcp,
+              toolkit::StatusBar& status, settings::IniFile& ini, toolkit::Dialogs& dialogs, serial::PortMap& ports);
 
     toolkit::Window Window{"CommForm"};
     toolkit::ComboBox ComboBox1{"ComboBox1"};       // baud rate
@@ -32,6 +39,12 @@ public:
     toolkit::RadioGroup RadioGroup1{"RadioGroup1"}; // ports
     toolkit::Button Button1{"Button1"};             // Search again
     toolkit::Button Button2{"Button2"};             // OK
+    // A Modbus TCP device: its address (HOST:PORT, port 502 when left out) and the
+    // button that connects to it. Once given, it is listed as the ports' last item,
+    // "TCP HOST:PORT".
+    toolkit::Control TcpGroup{"GroupBox2"};
+    toolkit::Edit TcpEdit{"Edit1"};
+    toolkit::Button TcpButton{"Button3"};
 
     // Status text shown when a search starts (empty until the language texts load).
     std::string SearchingText;
@@ -43,9 +56,21 @@ public:
     void Search();
     void ComboBox1Change();
     void RadioGroup1Click();
+    // Connects to the device in TcpEdit and lists it; a text that is no address is
+    // named in a message.
+    void TcpButtonClick();
+    // The list item of the TCP device ("TCP 10.0.0.5:502"); empty when none is set.
+    std::string TcpItem() const;
 
 private:
+    // Lists the TCP device of the settings after the serial ports; true when it is the
+    // link chosen (then connected to).
+    bool ListTcpDevice();
+    void ChooseTcp(bool tcp);
+
     serial::TComm& comm_;
+    modbus::TcpClient* tcp_ = nullptr;
+    std::function<void(bool)> useTcp_;
     toolkit::StatusBar& status_;
     settings::IniFile& ini_;
     toolkit::Dialogs& dialogs_;

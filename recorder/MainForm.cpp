@@ -25,9 +25,6 @@ constexpr std::uint16_t kBlockRegisters = 128;
 // up for the cycle; a channel that was given up in its last cycle gets one attempt.
 constexpr int kRetryLimit = 3;
 constexpr int kRetrySaturation = 999;
-// The serial component's tick; after-trigger reports a reply two or three ticks after
-// its first byte.
-constexpr int kCommTickMs = 100;
 // The status panel that tells why the last reply was refused (the chart's "Start:"
 // panel, which the chart's next redraw writes again).
 constexpr int kLinkPanel = 4;
@@ -57,7 +54,7 @@ const char* ExceptionName(int code)
 
 TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dialogs,
                serial::TComm::DeviceFactory devices)
-    : state(s), Comm1(loop, dialogs, std::move(devices)), SentTimer(loop, 50),
+    : state(s), Comm1(loop, dialogs, std::move(devices)), Tcp(loop), SentTimer(loop, 50),
       ReSentTimer(loop, 1000), RecordTimer(loop, 2000), TimerSave(loop, 60000),
       GridTimer(loop, 2000), RecordChart(ChartKind::Record, state.RecordControl, RecordNames, StatusBar1, loop),
       OpenChart(ChartKind::Open, state.OpenControl, OpenNames, StatusBar1, loop), StatisticsForm(Statistics, loop), loop_(loop), dialogs_(dialogs)
@@ -70,6 +67,20 @@ TForm1::TForm1(RecorderState& s, toolkit::EventLoop& loop, toolkit::Dialogs& dia
     Comm1.SetRThreshold(1);
     Comm1.SetAfterTrigger(true);
     Comm1.OnReceiveData = [this](serial::TComm&) { Comm1ReceiveData(); };
+    Tcp.OnReply = [this] {
+        if (UsingTcp())
+            ReplyArrived();
+    };
+    Tcp.OnConnected = [this](bool again) {
+        if (again)
+            Statistics.Reconnected();
+    };
+    Tcp.OnLost = [this] {
+        if (!UsingTcp())
+            return;
+        linkMessageShown_ = true;
+        StatusBar1.setPanelText(kLinkPanel, Tcp.Name() + ": " + Tcp.LastError());
+    };
 
     SentTimer.OnTimer = [this] { SentTimerTimer(); };
     ReSentTimer.OnTimer = [this] { ReSentTimerTimer(); };
@@ -119,18 +130,28 @@ float TForm1::ChannelValue(int k) const
         return c.Data[k];
     // A parameter past the 64 values of the block has no value in it.
     const int p = c.RegisterOffset[k] / 2;
-    return p < kDataValues ? c.Data[p] : 0.0f;
+    return p < kDataValues ? Scaled(c.Data[p], c.Register[k]) : 0.0f;
 }
 
 std::int64_t TForm1::OldValueLimitMs() const
 {
-    const bool bus = BusMode();
-    const int requests = bus ? std::max<int>(1, state.comData.ChannelCount) : 1;
-    const int replyBytes = bus ? 5 + 4 : 5 + 2 * kBlockRegisters;
-    const double wireMs = (8.0 + replyBytes) * 10.0 * 1000.0 / serial::BaudRateValue(Comm1.BaudRate());
-    const double requestMs = SentTimer.interval() + wireMs + 3 * kCommTickMs;
+    // A request's time: the pause before it, its bytes on the link and the reply's notice.
+    const auto requestMs = [this](const PollRequest& q) {
+        return SentTimer.interval() + link_->ExchangeMs(5, 2 + 2 * static_cast<std::size_t>(q.count));
+    };
+    double cycleMs = 0;
+    if (!BusMode()) {
+        cycleMs = requestMs({0, 3, kFirstRegister, kBlockRegisters});
+    } else {
+        const PollPlan plan = Plan();
+        for (int k = 0; k < kChannels; ++k)
+            if (plan.IsLeader(k))
+                cycleMs += requestMs(plan.request[k]);
+        if (plan.requests == 0)
+            cycleMs = requestMs(OwnRequest(state.comData, 0));
+    }
     const double retryMs = (kRetryLimit + 1) * static_cast<double>(ReSentTimer.interval());
-    return static_cast<std::int64_t>(std::ceil(2.0 * requests * requestMs + retryMs));
+    return static_cast<std::int64_t>(std::ceil(2.0 * cycleMs + retryMs));
 }
 
 bool TForm1::ChannelValueOld(int k) const
@@ -159,34 +180,52 @@ void TForm1::MarkOldValues()
 
 // --- Link -------------------------------------------------------------------------------
 
+void TForm1::UseTcp(bool tcp)
+{
+    if (!tcp)
+        Tcp.Close();
+    link_ = tcp ? static_cast<modbus::Transport*>(&Tcp) : &Rtu;
+}
+
 bool TForm1::ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count)
 {
-    if (!Comm1.PortOpen())
+    return ReadRegisters(slave, modbus::kReadHoldingRegisters, reg, count);
+}
+
+bool TForm1::ReadRegisters(std::uint8_t slave, std::uint8_t function, std::uint16_t reg, std::uint16_t count)
+{
+    if (!link_->IsOpen())
         return false;
-    std::uint8_t frame[8] = {slave,
-                             3,
-                             static_cast<std::uint8_t>(reg >> 8),
-                             static_cast<std::uint8_t>(reg),
-                             static_cast<std::uint8_t>(count >> 8),
-                             static_cast<std::uint8_t>(count),
-                             0,
-                             0};
-    protocol::AppendCrc(frame, 6);
+    const std::uint8_t pdu[5] = {function, static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg),
+                                 static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
     lastSlave_ = slave;
+    lastFunction_ = function;
     lastCount_ = count;
-    if (Comm1.OutputBlockByte(frame, sizeof frame))
+    if (link_->Send(slave, pdu))
         Statistics.RequestSent(loop_.monotonicMs());
     return true;
+}
+
+PollPlan TForm1::Plan() const
+{
+    return PlanBusMode(state.comData, alone_);
+}
+
+PollRequest TForm1::RequestOf(int k) const
+{
+    const auto& c = state.comData;
+    if (!BusMode())
+        return {c.SlaveAddress[0], modbus::kReadHoldingRegisters, kFirstRegister, kBlockRegisters};
+    const PollPlan plan = Plan();
+    return plan.IsLeader(k) ? plan.request[k] : OwnRequest(c, k);
 }
 
 void TForm1::SendCurrent()
 {
     const auto& c = state.comData;
     requestedChannel_ = PolledChannel();
-    if (BusMode())
-        ReadInstrumentCommand(c.SlaveAddress[c.Index], kFirstRegister + c.RegisterOffset[c.Index], 2);
-    else
-        ReadInstrumentCommand(c.SlaveAddress[0], kFirstRegister, kBlockRegisters);
+    const PollRequest q = RequestOf(c.Index);
+    ReadRegisters(q.slave, q.function, q.first, q.count);
 }
 
 void TForm1::SentTimerTimer()
@@ -206,49 +245,62 @@ void TForm1::SentTimerTimer()
 
 bool TForm1::ParseReply(int index, const std::string& unit)
 {
-    const int last = Comm1.ReadInputByte(reply_);
-    const std::size_t n = static_cast<std::size_t>(last + 1);
+    const modbus::ReplyFrame r = link_->TakeReply();
+    const PollRequest q = RequestOf(index);
     // The data bytes the request asked for (a 128-register block gives 256, which the
     // reply's count byte holds as 0).
-    const std::size_t dataBytes = BusMode() ? 4 : 2 * kBlockRegisters;
-    if (n < 5 || !protocol::FrameCrcMatches(reply_.data(), n)) {
-        Statistics.ReplyRejected(n, 5 + dataBytes);
+    const std::size_t dataBytes = 2u * q.count;
+    if (r.status != modbus::ReplyFrame::Status::Whole || r.pdu.empty()) {
+        Statistics.ReplyRejected(r.length, link_->FrameLength(2 + dataBytes));
         return false;
     }
-    const std::uint8_t slave = reply_[0], function = reply_[1];
-    if (slave == lastSlave_ && function == (3 | 0x80) && n == 5) {
+    const std::uint8_t slave = r.unit, function = r.pdu[0];
+    if (slave == lastSlave_ && function == (lastFunction_ | 0x80) && r.pdu.size() == 2) {
         Statistics.Exception();
         linkMessageShown_ = true;
         StatusBar1.setPanelText(kLinkPanel, "Slave " + std::to_string(slave) + ": exception " +
-                                       std::to_string(reply_[2]) + " (" + ExceptionName(reply_[2]) + ")");
+                                       std::to_string(r.pdu[1]) + " (" + ExceptionName(r.pdu[1]) + ")");
+        // A device that has no register in a gap of a group refuses the whole read:
+        // its channels are read one by one from now on.
+        const PollPlan plan = BusMode() ? Plan() : PollPlan{};
+        if (BusMode() && r.pdu[1] == 2 && plan.IsLeader(index))
+            for (int m = 0; m < kChannels; ++m)
+                if (plan.leader[m] == index && m != index)
+                    alone_[m] = alone_[index] = true;
         return false;
     }
-    // The reply must answer the request: same slave, function 3 and the data bytes
+    // The reply must answer the request: same slave, function and the data bytes
     // asked for. A block's 256 data bytes do not fit the one-byte count, which
-    // devices fill in differently: there the length and the CRC decide.
-    if (slave != lastSlave_ || function != 3 || lastCount_ * 2u != dataBytes ||
-        (BusMode() && reply_[2] != dataBytes) || n != 5 + dataBytes) {
+    // devices fill in differently: there the length and the frame's check decide.
+    if (slave != lastSlave_ || function != lastFunction_ || function != q.function || lastCount_ != q.count ||
+        (dataBytes <= 0xFF && r.pdu[1] != dataBytes) || r.pdu.size() != 2 + dataBytes) {
         Statistics.Malformed();
         return false;
     }
     auto& c = state.comData;
+    const std::uint8_t* data = r.pdu.data() + 2;
+    const std::int64_t now = loop_.monotonicMs();
     if (BusMode()) {
-        float value;
-        std::memcpy(&value, &reply_[3], 4);
-        c.Data[index] = value;
-        ShowPanelValue(index, value, unit);
-        ProgressBar1.setPosition(ProgressBar1.position() + 1);
+        // Every channel the request reads: its group, or the polled channel alone.
+        const PollPlan plan = Plan();
+        for (int m = 0; m < kChannels; ++m) {
+            if (plan.IsLeader(index) ? plan.leader[m] != index : m != index)
+                continue;
+            const std::size_t at = 2u * static_cast<std::size_t>(FirstRegisterOf(c, m) - q.first);
+            const float value = ReadingOf(data + at, c.Register[m]);
+            c.Data[m] = value;
+            ShowPanelValue(m, value, m == index ? unit : c.UnitName[m]);
+            ProgressBar1.setPosition(ProgressBar1.position() + 1);
+            acceptedAtMs_[m] = now;
+        }
     } else {
-        std::memcpy(c.Data.data(), &reply_[3], sizeof c.Data);
+        std::memcpy(c.Data.data(), data, sizeof c.Data);
         ProgressBar1.setPosition(ProgressBar1.max());
         for (int k = 0; k < kChannels; ++k)
             ShowPanelValue(k, ChannelValue(k), c.UnitName[k]);
+        acceptedAtMs_.fill(now);
     }
-    if (BusMode())
-        acceptedAtMs_[index] = loop_.monotonicMs();
-    else
-        acceptedAtMs_.fill(loop_.monotonicMs());
-    Statistics.ReplyAccepted(loop_.monotonicMs());
+    Statistics.ReplyAccepted(now);
     // Only a link message is taken away, never the chart's text.
     if (linkMessageShown_)
         StatusBar1.setPanelText(kLinkPanel, "");
@@ -277,26 +329,25 @@ int TForm1::PolledChannel() const
 
 void TForm1::Comm1ReceiveData()
 {
+    if (UsingTcp()) {
+        Comm1.ReadInputByte(reply_);
+        return;
+    }
+    ReplyArrived();
+}
+
+void TForm1::ReplyArrived()
+{
     auto& c = state.comData;
     if (requestedChannel_ != PolledChannel()) {
         // The reply to a request sent before the poll was restarted on another channel
         // (starting a run or a recording): it is not this channel's value. The
         // restart's own request is already on its way.
-        Comm1.ReadInputByte(reply_);
+        link_->Discard();
         return;
     }
     ReSentTimer.setEnabled(false);
-    bool accepted;
-    if (Comm1.DataCount2() < 3) {
-        // After-trigger reports a block only once it has stopped growing: these bytes
-        // are all there is of the reply. Left queued they would be reported again on
-        // every tick while nothing is ever sent again.
-        const std::size_t n = static_cast<std::size_t>(Comm1.ReadInputByte(reply_) + 1);
-        Statistics.ReplyRejected(n, BusMode() ? 5 + 4 : 5 + 2 * kBlockRegisters);
-        accepted = false;
-    } else {
-        accepted = ParseReply(c.Index, c.UnitName[c.Index]);
-    }
+    const bool accepted = ParseReply(c.Index, c.UnitName[c.Index]);
     if (!accepted) {
         RequestFailed(false);
         return;
@@ -314,7 +365,11 @@ bool TForm1::AdvanceChannel()
 {
     auto& c = state.comData;
     if (BusMode()) {
-        if (c.Index < c.LastChannel) {
+        // The channels whose turn sends a request: each switched-on channel, or, where
+        // channels are read together, the lowest of them.
+        const PollPlan plan = Plan();
+        const int last = plan.requests > 0 ? plan.lastLeader : c.LastChannel;
+        if (c.Index < last) {
             ++c.Index;
         } else {
             c.Index = 0;
@@ -330,8 +385,8 @@ bool TForm1::AdvanceChannel()
             StatusBar1.setPanelText(0, "No channel is switched on");
             return false;
         }
-        for (int step = 0; step < kChannels && !c.Switch[c.Index]; ++step)
-            c.Index = c.Index >= c.LastChannel ? 0 : c.Index + 1;
+        for (int step = 0; step < kChannels && !plan.IsLeader(c.Index); ++step)
+            c.Index = c.Index >= last ? 0 : c.Index + 1;
     } else {
         c.Index = 0;
         if (state.SampleMode < kContinuous) {
@@ -372,7 +427,7 @@ void TForm1::RequestFailed(bool timedOut)
     down_[channel] = true;
     if (switchedOn)
         ++giveUpStreak_;
-    const int polled = BusMode() ? std::max<int>(1, c.ChannelCount) : 1;
+    const int polled = BusMode() ? std::max<int>(1, Plan().requests) : 1;
     if (giveUpStreak_ >= polled && RecordTimer.enabled()) {
         SeSkinSpeedButton9.click();
         ReSentTimer.setEnabled(false);
@@ -411,9 +466,11 @@ void TForm1::SingleSampling()
     SeSkinSpeedButton5.setEnabled(false);
     SeSkinSpeedButton6.setEnabled(false);
     state.RetryCount = 0;
-    // A new run gives every channel its full attempts again.
+    // A new run gives every channel its full attempts again, and groups a device
+    // refused another chance.
     giveUpStreak_ = 0;
     down_.fill(false);
+    alone_.fill(false);
 }
 
 void TForm1::ContinuousSampling()

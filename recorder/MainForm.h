@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "modbus/RtuTransport.h"
+#include "modbus/TcpClient.h"
 #include "recorder/MainMenu.h"
+#include "recorder/PollPlan.h"
 #include "recorder/RecordFile.h"
 #include "recorder/Records.h"
 #include "recorder/chart/ChartControl.h"
@@ -39,6 +42,10 @@ public:
 
     RecorderState& state;
     serial::TComm Comm1;
+    // The links the poll speaks through: Modbus RTU on Comm1 (the default), or Modbus
+    // TCP to a device on the network.
+    modbus::RtuTransport Rtu{Comm1};
+    modbus::TcpClient Tcp;
     toolkit::Timer SentTimer;
     toolkit::Timer ReSentTimer;
     toolkit::Timer RecordTimer;
@@ -93,11 +100,22 @@ public:
     static constexpr int kPanelPage = 0, kRecordPage = 1, kOpenPage = 2;
 
     // --- Link ------------------------------------------------------------------------
+    // Polls over Modbus TCP (Tcp) or over the serial port (Rtu, the default).
+    void UseTcp(bool tcp);
+    bool UsingTcp() const { return link_ == &Tcp; }
+    modbus::Transport& Link() { return *link_; }
     // Sends a function-3 read; false (nothing sent) when the port is closed.
     bool ReadInstrumentCommand(std::uint8_t slave, std::uint16_t reg, std::uint16_t count);
+    // Sends a read of holding (3) or input (4) registers; false when the link is closed.
+    bool ReadRegisters(std::uint8_t slave, std::uint8_t function, std::uint16_t reg, std::uint16_t count);
+    // The Bus Mode requests of a cycle as the channels are set now.
+    PollPlan Plan() const;
     // Reads and checks the waiting reply of channel `index`; true when accepted.
     bool ParseReply(int index, const std::string& unit);
+    // Comm1's receive notification: the reply on the serial link.
     void Comm1ReceiveData();
+    // A reply is waiting on the link in use.
+    void ReplyArrived();
     void SentTimerTimer();
     void ReSentTimerTimer();
 
@@ -152,6 +170,8 @@ private:
     void RequestFailed(bool timedOut);
     // The channel (Bus Mode: Index; Single Slave Mode: 0) whose request is in flight.
     int PolledChannel() const;
+    // The request channel k's turn sends (Bus Mode), or the block (Single Slave Mode).
+    PollRequest RequestOf(int k) const;
     // Greys the Panel page's values that are old, and shows them normally again.
     void MarkOldValues();
     void ShowPanelValue(int k, float value, const std::string& unit);
@@ -160,8 +180,12 @@ private:
 
     toolkit::EventLoop& loop_;
     toolkit::Dialogs& dialogs_;
+    modbus::Transport* link_ = &Rtu;
     std::uint8_t lastSlave_ = 0;
+    std::uint8_t lastFunction_ = 3;
     std::uint16_t lastCount_ = 0;
+    // Channels read on their own since a device refused the group they were in.
+    std::array<bool, kChannels> alone_{};
     bool linkMessageShown_ = false; // status panel 4 holds a refused reply's reason
     bool resendDue_ = false; // the next send repeats a request whose reply was turned away
     int requestedChannel_ = -1; // the channel whose request went out last

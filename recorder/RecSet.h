@@ -42,11 +42,20 @@ public:
     std::array<toolkit::Edit, kChannels> PlaceEdit;     // Edit13 .. Edit24
     std::array<toolkit::Edit, kChannels> UnitEdit;      // Edit25 .. Edit36
     std::array<toolkit::CheckBox, kChannels> SwitchBox; // CheckBox1 .. CheckBox12
+    // Each channel's own register: kind, address, data type, byte order, and the
+    // scale and offset of its value (raw x scale + offset).
+    std::array<toolkit::ComboBox, kChannels> KindBox;   // "Holding", "Input"
+    std::array<toolkit::Edit, kChannels> RegisterEdit;  // 0 .. 65535
+    std::array<toolkit::ComboBox, kChannels> TypeBox;   // int16 .. float64
+    std::array<toolkit::ComboBox, kChannels> OrderBox;  // ABCD .. DCBA
+    std::array<toolkit::Edit, kChannels> ScaleEdit;
+    std::array<toolkit::Edit, kChannels> OffsetEdit;
     toolkit::ComboBox ComboBox13{"ComboBox13"};         // sample step
     toolkit::ComboBox ComboBox14{"ComboBox14"};         // save step
     toolkit::RadioGroup RadioGroup1{"RadioGroup1"};     // mode
     toolkit::Control InputGroup{"GroupBox1"};           // the channel rows' group
     std::array<toolkit::Label, 4> Headers;              // slave, register, place name, unit
+    std::array<toolkit::Label, 6> RegisterHeaders;      // kind, register, type, order, scale, offset
     toolkit::Control SampleStepGroup{"GroupBox2"};
     toolkit::Control SaveStepGroup{"GroupBox3"};
     toolkit::Button Button1{"Button1"};                 // OK
@@ -63,6 +72,11 @@ public:
     void UpdataComData();
     // Row auto-fill after the slave or parameter of row k changed.
     void RowChanged(int k);
+    // After the user changed row k's kind, register, type or order: the parameter list
+    // shows the catalogue's parameter of that register, or none.
+    void RegisterChanged(int k);
+    // True when row k reads a register of its own rather than the catalogue's.
+    bool OwnRegister(int k) const;
     void RadioGroup1Click();
     // Sets RecordTimer, GridTimer and TimerSave from the chosen steps.
     void ApplyIntervals();
@@ -77,6 +91,10 @@ public:
 private:
     void LoadCatalogues();
     void ReadSettings();
+    void ReadRegisterSettings(int k);
+    void WriteRegisterSettings();
+    // Fills row k's register columns with the catalogue's register of parameter p.
+    void FillFromCatalogue(int k, int p);
     void FollowMode(bool rename);
 
     comDataType& comData_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "modbus/TcpClient.h"
 #include "recorder/Files.h"
 #include "recorder/RecorderApp.h"
 #include "toolkit/NumberText.h"
@@ -115,11 +116,55 @@ private:
     double last_ = -10;
 };
 
+// Opens the serial port of --port (a COM number through the port map, or a device path
+// as given) at the rate of --baud or the settings; 0, or the command's exit status.
+int OpenSerialPort(const RecordOptions& o, RecordEnvironment& env, RecorderApp& app, std::string& path,
+                   std::ostream& err)
+{
+    TForm1& form = app.form;
+    int number = PortNumberOf(o.port);
+    if (number != 0) {
+        if (!serial::ComPortFromNumber(number)) {
+            err << kPrefix << "COM numbers run from 1 to 255, not " << number << "\n";
+            return 2;
+        }
+        path = env.paths ? env.paths(number) : app.ports.DevicePath(number);
+        if (path.empty()) {
+            err << kPrefix << "COM" << number << " is not mapped to any device\n";
+            return 1;
+        }
+    } else {
+        number = 1;
+        path = o.port;
+    }
+    form.Comm1.SetCommPort(*serial::ComPortFromNumber(number));
+    form.Comm1.SetPathResolver([path](int) { return path; });
+    if (o.baud) {
+        form.Comm1.SetBaudRate(*RateOf(*o.baud));
+    } else {
+        int index = 2;
+        try {
+            index = settings::StrToInt(app.ini.ReadString("CommBaudrate", "Baudrate", "2"));
+        } catch (const settings::EConvertError&) {
+        }
+        if (const auto rate = serial::BaudRateOfIndex(index))
+            form.Comm1.SetBaudRate(*rate);
+    }
+    try {
+        form.Comm1.SetPortOpen(true);
+    } catch (const serial::ECommError& e) {
+        std::string why = e.what();
+        err << kPrefix << "cannot open " << path << ": " << why.substr(why.find_first_not_of(' ')) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string RecordUsage()
 {
-    return "Usage: modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
+    return "Usage: modbus-recorder record --port PORT|tcp://HOST:PORT [--baud RATE] [--settings FILE] --out FILE.kqb\n"
            "                              [--samples N | --seconds S] [--stats]\n"
            "\n"
            "Polls the channels of the settings (slave addresses, parameters, switches,\n"
@@ -128,7 +173,9 @@ std::string RecordUsage()
            "switched-on channel has answered; the file is saved at every save step and\n"
            "when the recording ends. Ctrl-C or SIGTERM stops it and keeps every sample.\n"
            "\n"
-           "  --port PORT      a COM number (7, COM7) or a device path (/dev/ttyUSB0)\n"
+           "  --port PORT      a COM number (7, COM7), a device path (/dev/ttyUSB0), or a\n"
+           "                   Modbus TCP device, tcp://HOST:PORT (port 502 when left\n"
+           "                   out; the unit identifier is each channel's slave address)\n"
            "  --baud RATE      line rate (default: the settings' rate)\n"
            "  --settings FILE  the channel settings (default: the program's SysSet.ini)\n"
            "  --out FILE.kqb   the record file to make (\".kqb\" is added when missing);\n"
@@ -192,7 +239,7 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, 
         }
     }
     if (o.port.empty()) {
-        error = "--port is needed (a COM number or a device path)";
+        error = "--port is needed (a COM number, a device path or tcp://HOST:PORT)";
         return false;
     }
     if (o.out.empty()) {
@@ -226,42 +273,28 @@ int RunRecord(const RecordOptions& o, RecordEnvironment& env, std::ostream& out,
         return 2; // the settings could not be applied; the reason is printed
     TForm1& form = app.form;
 
-    // The port: a COM number through the port map, or a device path as given.
-    int number = PortNumberOf(o.port);
     std::string path;
-    if (number != 0) {
-        if (!serial::ComPortFromNumber(number)) {
-            err << kPrefix << "COM numbers run from 1 to 255, not " << number << "\n";
+    if (o.port.rfind("tcp://", 0) == 0) {
+        // A Modbus TCP device: connected to without blocking, given up after its time-out.
+        std::string host, error;
+        int port = 0;
+        if (!modbus::ParseTcpAddress(o.port.substr(6), host, port, error)) {
+            err << kPrefix << "--port: " << error << "\n";
             return 2;
         }
-        path = env.paths ? env.paths(number) : app.ports.DevicePath(number);
-        if (path.empty()) {
-            err << kPrefix << "COM" << number << " is not mapped to any device\n";
+        form.UseTcp(true);
+        form.Tcp.SetAddress(host, port);
+        form.Tcp.Open();
+        path = form.Tcp.Name();
+        while (form.Tcp.state() != modbus::TcpClient::State::Connected &&
+               form.Tcp.state() != modbus::TcpClient::State::Waiting && !(env.stop && *env.stop))
+            env.wait(kWaitStepMs);
+        if (!form.Tcp.IsOpen()) {
+            err << kPrefix << "cannot connect to " << path << ": " << form.Tcp.LastError() << "\n";
             return 1;
         }
-    } else {
-        number = 1;
-        path = o.port;
-    }
-    form.Comm1.SetCommPort(*serial::ComPortFromNumber(number));
-    form.Comm1.SetPathResolver([path](int) { return path; });
-    if (o.baud) {
-        form.Comm1.SetBaudRate(*RateOf(*o.baud));
-    } else {
-        int index = 2;
-        try {
-            index = settings::StrToInt(app.ini.ReadString("CommBaudrate", "Baudrate", "2"));
-        } catch (const settings::EConvertError&) {
-        }
-        if (const auto rate = serial::BaudRateOfIndex(index))
-            form.Comm1.SetBaudRate(*rate);
-    }
-    try {
-        form.Comm1.SetPortOpen(true);
-    } catch (const serial::ECommError& e) {
-        std::string why = e.what();
-        err << kPrefix << "cannot open " << path << ": " << why.substr(why.find_first_not_of(' ')) << "\n";
-        return 1;
+    } else if (const int failed = OpenSerialPort(o, env, app, path, err)) {
+        return failed;
     }
 
     const auto& c = app.state.comData;

@@ -8,7 +8,8 @@ namespace recorder {
 
 RecorderApp::RecorderApp(const RecorderEnvironment& env)
     : ini(env.settingsFile, env.settingsDefaults), form(state, env.loop, env.dialogs, env.devices),
-      commForm(form.Comm1, form.StatusBar1, ini, env.dialogs, ports),
+      commForm(form.Comm1, form.Tcp, [this](bool tcp) { form.UseTcp(tcp); }, form.StatusBar1, ini, env.dialogs,
+               ports),
       recSetForm(state.comData,
                  RecSetTargets{form.RecordTimer, form.GridTimer, form.TimerSave, form.ProgressBar1,
                                form.PanelNames, form.PanelValues, form.RecordNames, form.RecordChart.State.DisplayStep},

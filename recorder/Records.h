@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/ByteOrder.h"
+#include "recorder/Channels.h"
 
 namespace recorder {
 
@@ -31,6 +32,8 @@ struct comDataType {
     std::array<float, kDataValues> Data{};
     std::int32_t LastChannel = 0;  // highest switched-on channel
     std::int32_t ChannelCount = 0; // switched-on channels
+    // Each channel's own register, its type and order, scale and offset.
+    std::array<ChannelRegister, kChannels> Register{};
 };
 
 // A fixed array of zeros, allocated once. calloc leaves the pages untouched until

@@ -24,7 +24,57 @@ float FixedBusValue(std::uint8_t slave, int parameter)
     return static_cast<float>(slave * 1000 + parameter) + 0.5f;
 }
 
+double TypedBusValue(std::uint8_t slave, std::uint8_t function, modbus::DataType type)
+{
+    const double n = slave + (function == 4 ? 100 : 0);
+    switch (type) {
+    case modbus::DataType::Int16:
+        return -(10 * n + 7);
+    case modbus::DataType::UInt16:
+        return 60000 + n;
+    case modbus::DataType::Int32:
+        return -(100000 * n + 7);
+    case modbus::DataType::UInt32:
+        return 4000000000.0 + n;
+    case modbus::DataType::Float32:
+        return 10 * n + 0.25;
+    case modbus::DataType::Float64:
+        return 1e9 * n + 0.125;
+    }
+    return 0;
+}
+
 BusModel::BusModel(const BusConfig& config) : config_(config) {}
+
+std::vector<Reply> BusModel::TypedRead(std::uint8_t slave, std::uint8_t fn, std::uint16_t reg, std::uint16_t count)
+{
+    std::uint8_t table[2 * kTypedRegisters] = {};
+    for (int t = 0; t < modbus::kDataTypes; ++t)
+        for (int o = 0; o < modbus::kWordOrders; ++o) {
+            const auto type = static_cast<modbus::DataType>(t);
+            const auto order = static_cast<modbus::WordOrder>(o);
+            modbus::Encode(TypedBusValue(slave, fn, type), type, order,
+                           table + 2 * (TypedRegister(type, order) - kTypedFirstRegister));
+        }
+    const std::size_t offset = 2 * (reg - kTypedFirstRegister);
+    Bytes reply{slave, fn, static_cast<std::uint8_t>(2 * count)};
+    reply.insert(reply.end(), table + offset, table + offset + 2 * count);
+    note_ = "slave " + std::to_string(slave) + (fn == 4 ? " input" : " holding") + " registers " +
+            std::to_string(reg) + ".." + std::to_string(reg + count - 1) + ":";
+    char text[96];
+    for (int t = 0; t < modbus::kDataTypes; ++t)
+        for (int o = 0; o < modbus::kWordOrders; ++o) {
+            const auto type = static_cast<modbus::DataType>(t);
+            const auto order = static_cast<modbus::WordOrder>(o);
+            const int at = TypedRegister(type, order);
+            if (at < reg || at + modbus::RegisterCount(type) > reg + count)
+                continue;
+            std::snprintf(text, sizeof text, " [%d %s %s]=%.17g", at, modbus::DataTypeName(type),
+                          modbus::WordOrderName(order), TypedBusValue(slave, fn, type));
+            note_ += text;
+        }
+    return {{Finish(std::move(reply))}};
+}
 
 std::vector<float> BusModel::Values(std::uint8_t slave, double now) const
 {
@@ -70,7 +120,7 @@ std::vector<Reply> BusModel::HandleFrame(const Bytes& frame, double now, unsigne
         note_ = "no slave " + std::to_string(slave) + " on the bus";
         return {};
     }
-    if (fn != 3 || frame.size() != 8) {
+    if ((fn != 3 && fn != 4) || frame.size() != 8) {
         note_ = "slave " + std::to_string(slave) + ": function " + std::to_string(fn) + " not supported";
         return {{ExceptionReply(slave, fn, 1)}};
     }
@@ -80,8 +130,11 @@ std::vector<Reply> BusModel::HandleFrame(const Bytes& frame, double now, unsigne
         note_ = "slave " + std::to_string(slave) + ": read of " + std::to_string(count) + " registers";
         return {{ExceptionReply(slave, fn, 3)}};
     }
-    if (reg < kBusFirstRegister || reg + count > kBusFirstRegister + kMaxReadRegisters) {
-        note_ = "slave " + std::to_string(slave) + ": register " + std::to_string(reg) + " outside 100..227";
+    if (reg >= kTypedFirstRegister && reg + count <= kTypedFirstRegister + kTypedRegisters && count <= 125)
+        return TypedRead(slave, fn, reg, count);
+    if (fn != 3 || reg < kBusFirstRegister || reg + count > kBusFirstRegister + kMaxReadRegisters) {
+        note_ = "slave " + std::to_string(slave) + ": " + (fn == 4 ? "input " : "") + "register " +
+                std::to_string(reg) + " outside " + (fn == 4 ? "" : "100..227 and ") + "1000..1095";
         return {{ExceptionReply(slave, fn, 2)}};
     }
     const std::vector<float> values = Values(slave, now);

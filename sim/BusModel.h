@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "modbus/DataType.h"
 #include "sim/Signals.h"
 #include "sim/SlaveModel.h"
 
@@ -29,9 +30,27 @@ struct BusConfig {
 // Value served in --bus-fixed mode: slave x 1000 + p + 0.5 (exact in float32).
 float FixedBusValue(std::uint8_t slave, int parameter);
 
+// Registers 1000 .. 1095 of every slave, as holding registers (function 3) and as
+// input registers (function 4): one value of each data type in each byte order, in a
+// cell of four registers at 1000 + 16 x type + 4 x order (types int16, uint16, int32,
+// uint32, float32, float64; orders ABCD, CDAB, BADC, DCBA), the registers a value
+// leaves free 0. Every order of a type holds the same value (TypedBusValue).
+constexpr std::uint16_t kTypedFirstRegister = 1000;
+constexpr int kTypedRegisters = 16 * modbus::kDataTypes;
+constexpr std::uint16_t TypedRegister(modbus::DataType type, modbus::WordOrder order)
+{
+    return static_cast<std::uint16_t>(kTypedFirstRegister + 16 * static_cast<int>(type) + 4 * static_cast<int>(order));
+}
+// The value of a type a slave serves; n is the slave address for holding registers,
+// the address + 100 for input registers: int16 -(10n + 7), uint16 60000 + n,
+// int32 -(100000n + 7), uint32 4000000000 + n, float32 10n + 0.25, float64 1e9 n + 0.125
+// (each exact in its type).
+double TypedBusValue(std::uint8_t slave, std::uint8_t function, modbus::DataType type);
+
 // Up to a bus full of Modbus RTU slaves, each a single-phase meter.
-// Function 3 reads of 1..128 registers inside 100..227 are answered; a read
-// outside that area gets exception 2, a count of 0 or above 128 exception 3,
+// Function 3 reads of 1..128 registers inside 100..227 are answered, and reads of
+// function 3 or 4 of up to 125 registers inside the typed area 1000..1095; a read
+// outside those areas gets exception 2, a count of 0 or above 128 exception 3,
 // any other function exception 1. Broadcasts, absent slaves and bad CRCs get
 // no answer.
 class BusModel : public SlaveModel {
@@ -46,6 +65,8 @@ public:
     std::vector<float> Values(std::uint8_t slave, double now) const;
 
 private:
+    std::vector<Reply> TypedRead(std::uint8_t slave, std::uint8_t function, std::uint16_t reg, std::uint16_t count);
+
     BusConfig config_;
 };
 

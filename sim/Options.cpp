@@ -152,6 +152,14 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
              return true;
          }},
         {"--delay", count(o.delayMs, 600000)},
+        {"--tcp", [&](const std::string& v) {
+             unsigned port = 0;
+             if (!count(port, 65535)(v))
+                 return false;
+             o.tcpPort = static_cast<int>(port);
+             return true;
+         }},
+        {"--tcp-close-after", count(o.tcpCloseAfter, 1000000000)},
         {"--reply-gap", count(o.replyGapMs, 600000)},
         {"--packet-gap", count(o.packetGapMs, 600000)},
         {"--unplug-after", positive(o.unplugAfter)},
@@ -212,6 +220,14 @@ bool ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::stri
         named.push_back({"--exception-slave", a});
     for (const MuteWindow& w : o.faults.mutes)
         named.push_back({"--mute-slave", w.slave});
+    if (o.tcpPort >= 0 && !o.bus) {
+        error = "--tcp needs --bus";
+        return false;
+    }
+    if (o.tcpCloseAfter != 0 && o.tcpPort < 0) {
+        error = "--tcp-close-after needs --tcp";
+        return false;
+    }
     for (const auto& [option, slave] : named) {
         if (!o.bus) {
             error = std::string(option) + " needs --bus";
@@ -289,6 +305,21 @@ Modbus bus (for the recorder):
   Reads (function 3) of 1..128 registers inside 100..227 are answered; other
   registers get exception 2, other counts exception 3, other functions
   exception 1; broadcasts and absent slaves get no answer.
+  Every slave also holds one value of each data type in each byte order, as
+  holding registers (function 3) and as input registers (function 4), in cells
+  of four registers at 1000 + 16*type + 4*order (types int16, uint16, int32,
+  uint32, float32, float64 = 0..5; orders ABCD, CDAB, BADC, DCBA = 0..3; the
+  registers a value leaves free hold 0), read up to 125 at a time. With
+  n = the slave address (holding) or the address + 100 (input) the values
+  are: int16 -(10n+7), uint16 60000+n, int32 -(100000n+7), uint32
+  4000000000+n, float32 10n+0.25, float64 1e9*n+0.125.
+  --tcp PORT           serve the bus over Modbus TCP on 127.0.0.1:PORT too
+                       (0: a free port; the port is printed), the unit
+                       identifier being the slave address; the faults below
+                       apply there too, a flipped bit landing in the MBAP
+                       header's protocol identifier
+  --tcp-close-after N  the N-th request over TCP gets no answer: the server
+                       closes that connection instead (once)
 
 Faults:
   --drop-every K       send no reply for every K-th frame the device sends

@@ -25,6 +25,8 @@ struct SimOptions {
     unsigned packetGapMs = 300; // silence after each recording header or packet
     double unplugAfter = 0;     // seconds; 0: never
     double unplugFor = 2;       // seconds
+    int tcpPort = -1;           // Modbus TCP on 127.0.0.1 (0: any free port); -1: none
+    unsigned tcpCloseAfter = 0; // the n-th TCP request closes its connection instead (0: never)
 };
 
 // Parses the arguments after the program name. False with a message on error.

@@ -71,12 +71,15 @@ void Transport::Log(const char* format, ...)
 {
     if (!log_)
         return;
+    // One line at a time beside the TCP server's thread.
+    flockfile(log_);
     va_list args;
     va_start(args, format);
     std::vfprintf(log_, format, args);
     va_end(args);
     std::fputc('\n', log_);
     std::fflush(log_);
+    funlockfile(log_);
 }
 
 int Transport::Run(volatile std::sig_atomic_t& stop)

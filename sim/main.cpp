@@ -12,7 +12,11 @@
 #include "sim/InstrumentModel.h"
 #include "sim/Options.h"
 #include "serial/PortRegistry.h"
+#include "sim/TcpServer.h"
 #include "sim/Transport.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -137,8 +141,43 @@ int main(int argc, char** argv)
     };
 
     InstallHandlers();
+    // Modbus TCP beside the line: a model and fault counts of its own, on a thread.
+    std::unique_ptr<sim::SlaveModel> tcpModel;
+    std::unique_ptr<sim::TcpServer> tcp;
+    std::thread tcpThread;
+    int tcpCode = 0;
+    if (options.tcpPort >= 0) {
+        sim::BusConfig bus;
+        bus.addresses = options.slaves;
+        bus.baud = options.instrument.baud;
+        bus.source = options.instrument.source;
+        bus.fixed = options.busFixed;
+        tcpModel = std::make_unique<sim::BusModel>(bus);
+        sim::TcpServerConfig config;
+        config.port = options.tcpPort;
+        config.faults = options.faults;
+        config.delayMs = options.delayMs;
+        config.closeAfter = options.tcpCloseAfter;
+        tcp = std::make_unique<sim::TcpServer>(*tcpModel, config, log, std::chrono::steady_clock::now());
+        std::string problem;
+        if (!tcp->Listen(problem)) {
+            std::fprintf(stderr, "instrument-sim: %s\n", problem.c_str());
+            return 1;
+        }
+        std::printf("instrument-sim: Modbus TCP on 127.0.0.1:%d\n"
+                    "  mbpoll -m tcp -p %d -a %u -r 1000 -0 -c 4 -t 4 -1 127.0.0.1\n"
+                    "  modbus-recorder record --port tcp://127.0.0.1:%d ...\n",
+                    tcp->Port(), tcp->Port(), options.slaves.front(), tcp->Port());
+        std::fflush(stdout);
+        tcpThread = std::thread([&] { tcpCode = tcp->Run(g_stop); });
+    }
     sim::Transport runner(*model, transport, log, announce);
-    const int code = runner.Run(g_stop);
+    int code = runner.Run(g_stop);
+    if (tcpThread.joinable()) {
+        g_stop = 1;
+        tcpThread.join();
+        code = code != 0 ? code : tcpCode;
+    }
     if (options.registerAs > 0)
         serial::UnregisterPort(registry, registration);
     if (log && log != stderr)

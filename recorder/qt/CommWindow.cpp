@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,8 +25,19 @@ QWidget* BuildCommWindow(TCommForm& form, QWidget* parent)
     auto* ports = new QGroupBox(window);
     ports->setMinimumWidth(260);
     Bind(ports, form.RadioGroup1);
+    auto* tcp = new QGroupBox(window);
+    toolkit::qt::BindTitle(tcp, form.TcpGroup);
+    auto* tcpRow = new QHBoxLayout(tcp);
+    auto* address = new QLineEdit(tcp);
+    address->setPlaceholderText("HOST:PORT");
+    auto* connect = new QPushButton(tcp);
+    Bind(address, form.TcpEdit);
+    Bind(connect, form.TcpButton);
+    tcpRow->addWidget(address, 1);
+    tcpRow->addWidget(connect);
     layout->addWidget(baud);
     layout->addWidget(ports, 1);
+    layout->addWidget(tcp);
     auto* row = new QHBoxLayout;
     auto* search = new QPushButton(window);
     auto* ok = new QPushButton(window);

@@ -55,6 +55,12 @@ QWidget* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
         grid->addWidget(header, 0, c);
     }
     grid->addWidget(new QLabel("ON/OFF", input), 0, 4);
+    // The register columns: kind, register, type, order, scale and offset.
+    for (int c = 0; c < 6; ++c) {
+        auto* header = new QLabel(input);
+        Bind(header, form.RegisterHeaders[c]);
+        grid->addWidget(header, 0, 5 + c);
+    }
     for (int k = 0; k < 12; ++k) {
         auto* slave = new QLineEdit(input);
         slave->setMaximumWidth(90);
@@ -75,6 +81,34 @@ QWidget* BuildRecSetWindow(TRecSetForm& form, QWidget* parent)
         grid->addWidget(place, k + 1, 2);
         grid->addWidget(unit, k + 1, 3);
         grid->addWidget(on, k + 1, 4);
+
+        auto* kind = new QComboBox(input);
+        auto* reg = new QLineEdit(input);
+        reg->setMaximumWidth(70);
+        auto* type = new QComboBox(input);
+        auto* order = new QComboBox(input);
+        auto* scale = new QLineEdit(input);
+        scale->setMaximumWidth(80);
+        auto* offset = new QLineEdit(input);
+        offset->setMaximumWidth(80);
+        Bind(kind, form.KindBox[k]);
+        Bind(reg, form.RegisterEdit[k]);
+        Bind(type, form.TypeBox[k]);
+        Bind(order, form.OrderBox[k]);
+        Bind(scale, form.ScaleEdit[k]);
+        Bind(offset, form.OffsetEdit[k]);
+        grid->addWidget(kind, k + 1, 5);
+        grid->addWidget(reg, k + 1, 6);
+        grid->addWidget(type, k + 1, 7);
+        grid->addWidget(order, k + 1, 8);
+        grid->addWidget(scale, k + 1, 9);
+        grid->addWidget(offset, k + 1, 10);
+        // A register not in the catalogue: the parameter list reads what the logic
+        // says of it (no item is chosen).
+        auto& box = form.ParamBox[k];
+        auto placeholder = [param, &box] { param->setPlaceholderText(QString::fromStdString(box.text())); };
+        box.addObserver(placeholder);
+        placeholder();
     }
     layout->addWidget(input);
 

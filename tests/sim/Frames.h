@@ -19,11 +19,11 @@ inline Bytes WithCrc(Bytes f)
     return f;
 }
 
-inline Bytes ReadFrame(std::uint8_t address, std::uint16_t reg, std::uint16_t count)
+inline Bytes ReadFrame(std::uint8_t address, std::uint16_t reg, std::uint16_t count, std::uint8_t function = 3)
 {
     Bytes f(6);
     f[0] = address;
-    f[1] = 3;
+    f[1] = function;
     protocol::PutBigEndian16(&f[2], reg);
     protocol::PutBigEndian16(&f[4], count);
     return WithCrc(f);
