@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <ctime>
 
 #include "files/Extension.h"
@@ -124,8 +125,12 @@ void TrendPage::start()
     const int seconds = IntervalSeconds().at(static_cast<std::size_t>(std::max(0, IntervalList.itemIndex())));
     set_ = std::move(set);
     writer_ = std::move(writer);
+    closed_.clear();
     logger_ = std::make_unique<trend::TrendLogger>(*set_, seconds, UtcOffsetAt(now),
-                                                   [this](const trend::TrendInterval& i) { writer_->Queue(i); });
+                                                   [this](const trend::TrendInterval& i) {
+                                                       writer_->Queue(i);
+                                                       closed_.push_back({i.start, i.count, *i.statistics});
+                                                   });
     if (writer_->lastStart())
         logger_->SkipThrough(*writer_->lastStart());
     logger_->Advance(now);
@@ -145,12 +150,12 @@ void TrendPage::stop()
     Tick.setEnabled(false);
     logger_->Advance(UnixNow());
     logger_->Finish();
+    // The plot already holds every line: flush adds the last ones as it writes them.
     flush();
     logger_.reset();
     writer_.reset();
     set_.reset();
     updateControls();
-    reload();
 }
 
 void TrendPage::open()
@@ -193,20 +198,57 @@ void TrendPage::flush()
         dialogs_.error(error);
         return;
     }
-    if (writer_->linesWritten() != before)
+    if (writer_->linesWritten() != before && !appendClosed())
         reload();
+    closed_.clear();
+}
+
+bool TrendPage::appendClosed()
+{
+    if (!log_ || !set_ || !logger_ || log_->interval != logger_->intervalSeconds() || log_->rows() == 0)
+        return false;
+    // Where each series of the log shown sits in the logged set.
+    const auto& parameters = set_->parameters();
+    std::vector<std::size_t> index;
+    for (const auto& series : log_->series) {
+        std::size_t k = 0;
+        while (k < parameters.size() && parameters[k].name != series.parameter.name)
+            ++k;
+        if (k == parameters.size())
+            return false;
+        index.push_back(k);
+    }
+    trend::TrendLog* log = log_.get();
+    for (const ClosedInterval& c : closed_)
+        if ((c.start - log->first) % log->interval != 0)
+            return false; // off the grid of the log shown: read the file
+    const double rowsBefore = static_cast<double>(log->rows());
+    constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
+    for (const ClosedInterval& c : closed_) {
+        const std::int64_t next = log->StartOf(log->rows());
+        if (c.start < next)
+            continue; // already shown (a resumed log's last line)
+        // Rows the file has no line for are gaps, as reading the file would give them.
+        for (std::int64_t t = next; t <= c.start; t += log->interval) {
+            const bool here = t == c.start;
+            log->count.push_back(here ? c.count : 0);
+            for (std::size_t s = 0; s < log->series.size(); ++s) {
+                const trend::ParameterStatistics& v = c.statistics[index[s]];
+                const bool value = here && c.count > 0 && v.n > 0;
+                log->series[s].min.push_back(value ? v.min : kGap);
+                log->series[s].avg.push_back(value ? v.avg : kGap);
+                log->series[s].max.push_back(value ? v.max : kGap);
+            }
+        }
+    }
+    replot(rowsBefore, true);
+    return true;
 }
 
 void TrendPage::reload(bool keepView)
 {
     if (path_.empty())
         return;
-    if (!keepView)
-        plot_.reset();
-    const double rows = log_ ? static_cast<double>(log_->rows()) : 0;
-    const bool showingAll = !plot_ || (plot_->viewFrom <= 0 && plot_->viewTo >= rows - 1e-9);
-    const bool atEnd = plot_ && plot_->viewTo >= rows - 1e-9;
-    const double from = plot_ ? plot_->viewFrom : 0, to = plot_ ? plot_->viewTo : 0;
     auto log = std::make_unique<trend::TrendLog>();
     std::string error;
     if (!trend::ReadTrendLog(path_, wanted(), *log, error)) {
@@ -215,25 +257,39 @@ void TrendPage::reload(bool keepView)
         log_.reset();
         if (!logger_)
             dialogs_.error(error);
-    } else {
-        auto plot = std::make_unique<trend::TrendPlot>(*log);
-        plot->ShowAll();
-        // A view of the whole log grows with it, one that reached its end follows it,
-        // any other stays where it was.
-        if (showingAll) {
-        } else if (!atEnd) {
-            plot->viewFrom = from;
-            plot->viewTo = to;
-            plot->Scroll(0);
-        } else {
-            const double width = to - from;
-            plot->viewTo = static_cast<double>(log->rows());
-            plot->viewFrom = plot->viewTo - width;
-            plot->Scroll(0);
-        }
-        plot_ = std::move(plot);
-        log_ = std::move(log);
+        updateScrollBar();
+        updateReadout();
+        if (Repaint)
+            Repaint();
+        return;
     }
+    const double rowsBefore = log_ ? static_cast<double>(log_->rows()) : 0;
+    log_ = std::move(log);
+    replot(rowsBefore, keepView);
+}
+
+void TrendPage::replot(double rowsBefore, bool keepView)
+{
+    const bool had = keepView && plot_;
+    const bool showingAll = !had || (plot_->viewFrom <= 0 && plot_->viewTo >= rowsBefore - 1e-9);
+    const bool atEnd = had && plot_->viewTo >= rowsBefore - 1e-9;
+    const double from = had ? plot_->viewFrom : 0, to = had ? plot_->viewTo : 0;
+    auto plot = std::make_unique<trend::TrendPlot>(*log_);
+    plot->ShowAll();
+    // A view of the whole log grows with it, one that reached its end follows it,
+    // any other stays where it was.
+    if (showingAll) {
+    } else if (!atEnd) {
+        plot->viewFrom = from;
+        plot->viewTo = to;
+        plot->Scroll(0);
+    } else {
+        const double width = to - from;
+        plot->viewTo = static_cast<double>(log_->rows());
+        plot->viewFrom = plot->viewTo - width;
+        plot->Scroll(0);
+    }
+    plot_ = std::move(plot);
     updateScrollBar();
     updateReadout();
     if (Repaint)

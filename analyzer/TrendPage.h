@@ -73,6 +73,13 @@ private:
     void flush();
     // Reads the log again; keepView: the view stays (or follows the log as it grows).
     void reload(bool keepView = true);
+    // Adds the intervals closed since the last flush to the log shown, as the file now
+    // holds them, without reading the file again (a week of 1-s lines is half a
+    // gigabyte). False when the log shown is not this one, so it must be read.
+    bool appendClosed();
+    // Plots the log shown anew after it changed (it had rowsBefore rows); with keepView
+    // the view stays where it was, or follows the log's end when it reached it.
+    void replot(double rowsBefore, bool keepView);
     void zoom(double factor);
     void updateControls();
     void updateScrollBar();
@@ -87,6 +94,14 @@ private:
     std::unique_ptr<trend::ParameterSet> set_;
     std::unique_ptr<trend::TrendFileWriter> writer_;
     std::unique_ptr<trend::TrendLogger> logger_;
+    // Intervals closed but not yet shown: start, count, and min, avg, max of every
+    // parameter of the set.
+    struct ClosedInterval {
+        std::int64_t start;
+        int count;
+        std::vector<trend::ParameterStatistics> statistics;
+    };
+    std::vector<ClosedInterval> closed_;
     std::unique_ptr<trend::TrendLog> log_;
     std::unique_ptr<trend::TrendPlot> plot_;
     canvas::Rect lastArea_{};

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   ccache                                   # compiles shared between build folders and clones
+  ninja-build mold                         # a quicker build tool and linker
   qt6-base-dev libgl1-mesa-dev            # Qt 6 Widgets and PrintSupport
   libgtest-dev libgmock-dev                # unit tests
   libfftw3-dev                             # the FFT benchmark only

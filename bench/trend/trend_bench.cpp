@@ -150,6 +150,11 @@ int main(int argc, char** argv)
     std::printf("open (4 parameters): %.0f ms beside reading the bytes %.0f ms: %.2fx (goal <= 3x); "
                 "pyramids %.0f ms more\n",
                 openMs, readMs, openMs / readMs, pyramidMs);
+    // While logging, the Trend page adds each closed interval to the log it shows and
+    // builds the plot's pyramids again; it does not read the file again.
+    std::printf("Trend page per closed interval with the week shown: %.0f ms (reading the log again "
+                "would cost %.0f ms)\n",
+                pyramidMs, openMs + pyramidMs);
 
     // Redraw at 1600 x 900.
     canvas::QPainterCanvas surface(1600, 900);

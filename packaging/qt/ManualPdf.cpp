@@ -1,7 +1,12 @@
 // manual-pdf: turns the user manual, written in Markdown, into a PDF with numbered A4
 // pages, without a network or any tool beyond Qt.
-//   manual-pdf MANUAL.md OUT.pdf
+//   manual-pdf MANUAL.md OUT.pdf [PICTURES_ROOT]
+// Pictures named in the manual (pictures/NAME.png) are read below PICTURES_ROOT; a
+// picture that cannot be read stops the tool rather than leave a hole in the manual.
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTextImageFormat>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPdfWriter>
@@ -81,12 +86,41 @@ void SpaceBlocks(QTextDocument& document)
     }
 }
 
+// Pictures as wide as the text at most, their height in proportion. False (with the
+// missing picture named) when one cannot be read.
+bool FitPictures(QTextDocument& document, const QDir& root, double textWidth)
+{
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QString path = root.filePath(format.name());
+            const QImage picture(path);
+            if (picture.isNull()) {
+                std::fprintf(stderr, "manual-pdf: cannot read the picture %s\n", qPrintable(path));
+                return false;
+            }
+            document.addResource(QTextDocument::ImageResource, QUrl(format.name()), picture);
+            const double width = std::min<double>(picture.width(), textWidth);
+            format.setWidth(width);
+            format.setHeight(width * picture.height() / picture.width());
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: manual-pdf MANUAL.md OUT.pdf\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: manual-pdf MANUAL.md OUT.pdf [PICTURES_ROOT]\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -100,6 +134,11 @@ int main(int argc, char** argv)
     font.setPointSizeF(10);
     document.setDefaultFont(font);
     document.setMarkdown(QString::fromUtf8(in.readAll()));
+    // A4 less the margins below, in the units the document is laid out in for the
+    // writer's pages (points).
+    const double textWidth = (210 - 40) / 25.4 * 72;
+    if (argc == 4 && !FitPictures(document, QDir(QString::fromLocal8Bit(argv[3])), textWidth))
+        return 1;
     FormatTables(document.rootFrame());
     SpaceBlocks(document);
 

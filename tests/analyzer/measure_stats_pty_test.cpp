@@ -195,7 +195,10 @@ TEST(MeasureCommand, ReopensTheInstrumentsUsbPortWhenTheDeviceComesBack) {
     Measuring m(sim.dir,
                 {"--port", "7", "--baud", "230400", "--seconds", "3600", "--out",
                  (sim.dir / "m-{n}.kqm3").string(), "--stats"},
-                {"PA_PORT_MAP=7=" + sim.link.string() + "@USB\\VID_0483&PID_5753"});
+                {"PA_PORT_MAP=7=" + sim.link.string() + "@USB\\VID_0483&PID_5753",
+                 // A port registry of its own: a simulator another program registered as
+                 // COM7 (the demonstration, another test run) would win over the map.
+                 "XDG_RUNTIME_DIR=" + sim.dir.string()});
     ASSERT_TRUE(m.started);
     ASSERT_TRUE(WaitFor([&] { return sim.Log().find("plugged in again") != std::string::npos; }, 60))
         << sim.Log() << m.Err();

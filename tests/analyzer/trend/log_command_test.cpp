@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "analyzer/LogCommand.h"
@@ -73,6 +76,11 @@ public:
         dir = mkdtemp(templ.data());
         const fs::path link = dir / "instrument";
         setenv("PA_PORT_MAP", ("7=" + link.string() + "@USB\\VID_0483&PID_5753\\TREND").c_str(), 1);
+        // A port registry of its own: a simulator another program registered as COM7 (the
+        // demonstration, another test run) would win over the map.
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+            savedRuntime_ = runtime;
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         std::vector<std::string> args{(test_support::BinDir() / "instrument-sim").string(), "--link",
                                       link.string(), "--steady"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -91,6 +99,10 @@ public:
     ~UsbSimulator()
     {
         unsetenv("PA_PORT_MAP");
+        if (savedRuntime_)
+            setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         if (started) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -104,6 +116,7 @@ public:
 
 private:
     pid_t pid_ = 0;
+    std::optional<std::string> savedRuntime_;
 };
 
 } // namespace

@@ -3,12 +3,15 @@
 // log is shown as it grows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "analyzer/trend/TrendLog.h"
 #include "tests/analyzer/acquisition/IntakeFixture.h"
 
 namespace fs = std::filesystem;
@@ -133,4 +136,51 @@ TEST(TrendPage, OpenShowsALogAndTheReadoutFollowsTheMouse)
     // Another choice of parameters reads the log again.
     f.page.ParameterBoxes.back()->toggle();  // P off
     EXPECT_EQ(f.page.log()->series.size(), 2u);
+}
+
+// While logging, the page adds each closed interval to the plot as the file holds it,
+// without reading the file again: the file is moved away (the logger's open file keeps
+// growing under its new name), yet the page keeps growing, silence included, and equals
+// the file read back.
+TEST(TrendPage, WhileLoggingThePageGrowsAsTheFileDoesWithoutReadingIt)
+{
+    TrendPageFixture f;
+    const fs::path log = f.dir / "shift.csv";
+    f.choose(log);
+    f.page.IntervalList.userSelect(0);  // 1 s
+    f.page.StartButton.click();
+    f.loop.advance(3000);
+    ASSERT_NE(f.page.log(), nullptr);
+    const fs::path moved = f.dir / "moved.csv";
+    fs::rename(log, moved);
+
+    f.loop.advance(4000);
+    f.answering = false;  // the instrument falls silent: intervals of count 0
+    f.loop.advance(5000);
+    f.answering = true;
+    f.loop.advance(4000);
+    f.page.StopButton.click();
+
+    analyzer::trend::TrendLog expected;
+    std::string error;
+    ASSERT_TRUE(analyzer::trend::ReadTrendLog(moved.string(), {}, expected, error)) << error;
+    const analyzer::trend::TrendLog* shown = f.page.log();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->rows(), expected.rows());
+    EXPECT_GE(shown->rows(), 15u);
+    EXPECT_EQ(shown->first, expected.first);
+    EXPECT_EQ(shown->count, expected.count);
+    EXPECT_NE(std::count(shown->count.begin(), shown->count.end(), 0), 0);
+    const auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    for (const auto& series : shown->series) {
+        const auto it = std::find_if(expected.series.begin(), expected.series.end(), [&](const auto& e) {
+            return e.parameter.name == series.parameter.name;
+        });
+        ASSERT_NE(it, expected.series.end()) << series.parameter.name;
+        for (std::size_t r = 0; r < shown->rows(); ++r) {
+            EXPECT_TRUE(same(series.min[r], it->min[r])) << series.parameter.name << " row " << r;
+            EXPECT_TRUE(same(series.avg[r], it->avg[r])) << series.parameter.name << " row " << r;
+            EXPECT_TRUE(same(series.max[r], it->max[r])) << series.parameter.name << " row " << r;
+        }
+    }
 }
