@@ -4,7 +4,7 @@
 // pixel ratios 1 and 2. Prints milliseconds per drawing, the mean over many rounds, and
 // the refresh of all three panes with the slower view of each pane.
 //
-// Usage: views_bench [rounds]   (QT_QPA_PLATFORM=offscreen without a display)
+// Usage: views_bench [rounds]   (offscreen unless QT_QPA_PLATFORM names a platform)
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -72,6 +72,9 @@ double Time(int rounds, QPainterCanvas& canvas, Color background,
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    // The views draw on images: no display is needed, and none is asked for.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     const sim::ThreePhaseSource source{sim::SourceConfig{}};
