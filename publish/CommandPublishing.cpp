@@ -1,5 +1,6 @@
 #include "publish/CommandPublishing.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace publish {
@@ -50,13 +51,28 @@ std::string PublishUsage()
            "                   queue_mb, ...; --publish overrides its url)\n";
 }
 
+PublishReporter::PublishReporter(const Publisher& publisher, std::ostream& err, std::string prefix)
+    : publisher_(publisher), err_(err), prefix_(std::move(prefix))
+{
+    waiting_ = publisher_.Status().queued;
+    if (waiting_ > 0)
+        err_ << prefix_ << "publishing: " << waiting_ << " message(s) queued by an earlier run in "
+             << publisher_.settings().queueDir << " go first\n"
+             << std::flush;
+}
+
 void PublishReporter::Poll()
 {
     const PublisherStatus s = publisher_.Status();
-    if (s.state == PublisherStatus::State::Connected && shown_ != s.state)
+    if (s.state != PublisherStatus::State::Connected)
+        waiting_ = std::max(waiting_, s.queued);
+    if (s.state == PublisherStatus::State::Connected && shown_ != s.state) {
+        const std::uint64_t backlog = std::max(waiting_, s.queued);
         err_ << prefix_ << "publishing: connected to " << s.broker
-             << (s.queued > 0 ? ", sending " + std::to_string(s.queued) + " queued message(s)" : "") << "\n"
+             << (backlog > 0 ? ", sending the " + std::to_string(backlog) + " queued message(s)" : "") << "\n"
              << std::flush;
+        waiting_ = 0;
+    }
     if (s.state == PublisherStatus::State::Error && (shown_ != s.state || s.error != shownError_))
         err_ << prefix_ << "publishing: " << s.error << "; messages are kept on disk (" << s.queued
              << " queued) and sent once the broker is reachable; measuring goes on\n"

@@ -33,10 +33,7 @@ std::string PublishUsage();
 // and at the end how many messages were sent and how many wait on disk.
 class PublishReporter {
 public:
-    PublishReporter(const Publisher& publisher, std::ostream& err, std::string prefix)
-        : publisher_(publisher), err_(err), prefix_(std::move(prefix))
-    {
-    }
+    PublishReporter(const Publisher& publisher, std::ostream& err, std::string prefix);
     void Poll();
     void Final();
 
@@ -47,6 +44,7 @@ private:
     PublisherStatus::State shown_ = PublisherStatus::State::Off;
     std::string shownError_;
     std::uint64_t shownDropped_ = 0;
+    std::uint64_t waiting_ = 0; // the most queued while not connected
 };
 
 } // namespace publish

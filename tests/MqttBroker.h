@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -271,14 +272,33 @@ inline std::vector<long long> WithoutRepeats(const std::vector<long long>& seq, 
     return out;
 }
 
-// The sequence numbers of the messages, in the order received.
+// The sequence numbers of the messages, in the order received (the status messages
+// have none and are left out).
 template <class Messages>
 std::vector<long long> Sequence(const Messages& messages)
 {
     std::vector<long long> seq;
     for (const auto& m : messages)
-        seq.push_back(JsonInteger(m.payload, "seq"));
+        if (const long long n = JsonInteger(m.payload, "seq"); n >= 0)
+            seq.push_back(n);
     return seq;
+}
+
+} // namespace test_support
+
+namespace test_support {
+
+// The number after "\"key\":" that follows `after` in a JSON text (NaN for null or when
+// missing): JsonFloat(payload, "\"channel\":\"ChB\"", "value").
+inline float JsonFloat(const std::string& json, const std::string& after, const std::string& key)
+{
+    const auto from = after.empty() ? 0 : json.find(after);
+    if (from == std::string::npos)
+        return std::numeric_limits<float>::quiet_NaN();
+    const auto at = json.find("\"" + key + "\":", from);
+    if (at == std::string::npos || json.compare(at + key.size() + 3, 4, "null") == 0)
+        return std::numeric_limits<float>::quiet_NaN();
+    return std::strtof(json.c_str() + at + key.size() + 3, nullptr);
 }
 
 } // namespace test_support
