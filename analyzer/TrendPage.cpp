@@ -125,7 +125,11 @@ void TrendPage::start()
     set_ = std::move(set);
     writer_ = std::move(writer);
     logger_ = std::make_unique<trend::TrendLogger>(*set_, seconds, UtcOffsetAt(now),
-                                                   [this](const trend::TrendInterval& i) { writer_->Queue(i); });
+                                                   [this, seconds](const trend::TrendInterval& i) {
+                                                       writer_->Queue(i);
+                                                       if (IntervalClosed)
+                                                           IntervalClosed(i, *set_, seconds);
+                                                   });
     if (writer_->lastStart())
         logger_->SkipThrough(*writer_->lastStart());
     logger_->Advance(now);

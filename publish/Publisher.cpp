@@ -69,9 +69,14 @@ std::string StatusText(const PublisherStatus& s)
         if (s.queued > 0)
             text += ", queued " + std::to_string(s.queued);
         break;
-    case PublisherStatus::State::Error:
-        text += "queued " + std::to_string(s.queued) + " (" + s.error + ")";
+    case PublisherStatus::State::Error: {
+        // The reason without the broker's address, which the settings show.
+        std::string reason = s.error;
+        if (reason.rfind("broker ", 0) == 0 && reason.find(": ") != std::string::npos)
+            reason = reason.substr(reason.find(": ") + 2);
+        text += "queued " + std::to_string(s.queued) + " (" + reason + ")";
         break;
+    }
     }
     if (s.dropped > 0)
         text += "; queue full: " + std::to_string(s.dropped) + " oldest dropped";

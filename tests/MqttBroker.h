@@ -60,10 +60,11 @@ inline bool PortAccepts(int port)
 
 // /usr/sbin/mosquitto with a configuration of the test's own in `dir`: a listener on
 // 127.0.0.1:port, persistence in `dir` (so a subscriber's session and its queued
-// messages outlive a stop and start), and the extra lines given.
+// messages outlive a stop and start), and the extra lines given (by default anonymous
+// clients and a log of every packet, which PublishesFrom and RedeliveriesTo count).
 class MqttBroker {
 public:
-    MqttBroker(std::filesystem::path dir, int port, std::string extra = "allow_anonymous true\n")
+    MqttBroker(std::filesystem::path dir, int port, std::string extra = "allow_anonymous true\nlog_type all\n")
         : dir_(std::move(dir)), port_(port)
     {
         std::filesystem::create_directories(dir_);
@@ -72,7 +73,6 @@ public:
              << "persistence true\n"
              << "persistence_location " << dir_.string() << "/\n"
              << "max_queued_messages 0\n"
-             << "log_type all\n"
              << extra;
         // Run as root, the broker would change to the user "mosquitto", who may not
         // read the test's folders: it stays the user running the test.
