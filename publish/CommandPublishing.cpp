@@ -80,8 +80,11 @@ void PublishReporter::Poll()
     if (s.dropped > shownDropped_) {
         // Said once, then again only each time the count doubles.
         if (shownDropped_ == 0 || s.dropped >= 2 * shownDropped_) {
-            err_ << prefix_ << "publishing: the queue is full (" << publisher_.settings().queueBytes / (1024 * 1024)
-                 << " MB): " << s.dropped << " oldest message(s) dropped so far\n"
+            const std::uint64_t bound = publisher_.settings().queueBytes;
+            err_ << prefix_ << "publishing: the queue is full ("
+                 << (bound >= 1024 * 1024 ? std::to_string(bound / (1024 * 1024)) + " MB"
+                                          : std::to_string(bound / 1024) + " KB")
+                 << "): " << s.dropped << " oldest message(s) dropped so far\n"
                  << std::flush;
             shownDropped_ = s.dropped;
         }

@@ -24,6 +24,7 @@ constexpr std::size_t kHeader = 8;               // u32 length, u32 CRC
 constexpr std::size_t kBodyFixed = 10;           // u64 sequence number, u16 topic length
 constexpr std::uint32_t kLongestBody = 16u << 20;
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kLongestWriteBuffer = 256 * 1024;
 
 std::array<std::uint32_t, 256> MakeCrcTable()
 {
@@ -103,8 +104,8 @@ bool DiskQueue::Open(const std::string& dir, std::uint64_t maxBytes, std::string
 {
     Close();
     dir_ = dir;
-    maxBytes_ = std::max<std::uint64_t>(maxBytes, 4096);
-    segmentBytes_ = std::clamp<std::uint64_t>(maxBytes_ / 8, 4096, 8u << 20);
+    maxBytes_ = std::max<std::uint64_t>(maxBytes, 1024);
+    segmentBytes_ = std::clamp<std::uint64_t>(maxBytes_ / 8, 512, 8u << 20);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -286,9 +287,11 @@ bool DiskQueue::StartSegment(std::uint64_t first, std::string& error)
 
 std::uint64_t DiskQueue::Append(std::string_view topic, std::string_view json)
 {
-    // A segment is filled up to its size: what would pass it goes to the next one.
+    // A segment is filled up to its size: what would pass it goes to the next one. The
+    // buffer is written at 256 KiB at the latest.
     const std::uint64_t inSegment = writeFd_ >= 0 && !segments_.empty() ? segments_.back().size : 0;
-    if (!writeBuffer_.empty() && inSegment + writeBuffer_.size() >= segmentBytes_) {
+    if (!writeBuffer_.empty() &&
+        (inSegment + writeBuffer_.size() >= segmentBytes_ || writeBuffer_.size() >= kLongestWriteBuffer)) {
         std::string error;
         if (!Flush(error))
             writeError_ = error;

@@ -27,7 +27,7 @@ namespace publish {
 //
 // The bound: when the segments exceed `maxBytes`, the oldest segment is deleted, and
 // the messages in it that were not yet acknowledged are counted as dropped. Segments
-// are an eighth of the bound (4 KiB to 8 MiB), so a drop costs at most that share.
+// are an eighth of the bound (512 bytes to 8 MiB), so a drop costs at most that share.
 //
 // Not thread-safe: one thread (the publisher's network thread) uses it.
 class DiskQueue {

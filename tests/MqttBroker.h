@@ -46,6 +46,12 @@ inline int FreeLoopbackPort()
     return ntohs(a.sin_port);
 }
 
+inline std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 inline bool PortAccepts(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -9,7 +9,8 @@
 // 2. Sustained rate: messages per second from one publisher to the local broker, each
 //    written to the disk queue, sent and acknowledged (QoS 1); goal: 20000 or more.
 // 3. 100000 messages queued while the broker is away: the resident memory they add and
-//    the disk they take; then the time to send them once the broker is back.
+//    the disk they take (the program's pace: each thousand on disk before the next);
+//    then the time to send them once the broker is back.
 //
 // Usage: publish_bench [samples]   (default 100000)
 #include <chrono>
@@ -172,8 +173,14 @@ int main(int argc, char** argv)
             return 1;
         }
         rssBefore = RssKb();
-        for (int i = 0; i < queuedCount; ++i)
+        // As a long outage fills it: the program's pace, here a thousand at a time, each
+        // thousand taken to disk before the next (a burst faster than the disk would
+        // measure the allocator's high-water mark instead).
+        for (int i = 0; i < queuedCount; ++i) {
             p.Publish("sample", recorder::SampleJson(state, i % samples, "bench.kqb"));
+            if ((i + 1) % 1000 == 0)
+                WaitQueued(p, static_cast<std::uint64_t>(i + 1), 60);
+        }
         if (!WaitQueued(p, queuedCount, 120)) {
             std::fprintf(stderr, "publish_bench: not all queued\n");
             return 1;

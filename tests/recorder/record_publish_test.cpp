@@ -194,3 +194,72 @@ TEST(RecordPublish, SamplesQueuedByAKilledProgramAreSentByTheNextRun)
     EXPECT_EQ(b.broker.PublishesFrom("rec-test", "lab/bench-1/recorder/sample"),
               static_cast<int>(firstRun.size() + 5));
 }
+
+// A broker that cannot be reached, a refused login, a TLS error and a full queue: each
+// is said on stderr with its reason, and the recording goes on unharmed.
+TEST(RecordPublish, PublishingTroubleIsReportedAndRecordingGoesOn)
+{
+    Bench b;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(b.dir / "tty"); }));
+    const fs::path passwords = b.dir.path / "passwd";
+    std::ofstream(passwords) << "";
+    ASSERT_EQ(std::system(("mosquitto_passwd -b " + passwords.string() + " bench right-one >/dev/null 2>&1").c_str()),
+              0);
+    MqttBroker secured(b.dir.path / "secured", FreeLoopbackPort(),
+                       "allow_anonymous false\npassword_file " + passwords.string() + "\n");
+    ASSERT_TRUE(secured.Start()) << secured.Log();
+    WriteText(b.dir / "wrong-password", "wrong-one\n");
+    fs::permissions(b.dir / "wrong-password", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string closedPort = "mqtt://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    const std::string tls = "mqtts://127.0.0.1:" + std::to_string(secured.port());
+
+    struct Case {
+        std::string name, url, config, expect;
+    };
+    const std::vector<Case> cases = {
+        {"unreachable", closedPort, "", "Connection refused"},
+        {"login", secured.url(), "user = bench\npassword_file = " + b.dir / "wrong-password" + "\n",
+         "the broker refused the login"},
+        {"tls", tls, "", "TLS error"},
+        {"full", closedPort, "queue_kb = 1\n", "the queue is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(b.dir / (c.name + ".conf"), "client_id = rec-" + c.name + "\nbench = bench-1\nqueue_dir = " +
+                                                  b.dir / ("queue-" + c.name) + "\n" + c.config);
+        std::vector<std::string> args = {(BinDir() / "modbus-recorder").string(), "record", "--port", b.dir / "tty",
+                                         "--baud", "115200", "--settings", b.dir / "set.ini", "--out",
+                                         b.dir / (c.name + ".kqb"), "--samples", "8", "--publish", c.url,
+                                         "--publish-config", b.dir / (c.name + ".conf")};
+        BackgroundProcess rec(args, b.dir / (c.name + ".err"));
+        ASSERT_EQ(rec.wait(), 0) << ReadFile(b.dir / (c.name + ".err"));
+        const std::string err = ReadFile(b.dir / (c.name + ".err"));
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+        EXPECT_NE(err.find("measuring goes on"), std::string::npos) << err;
+        EXPECT_EQ(err.find("wrong-one"), std::string::npos) << err;
+        Opened f(b.dir / (c.name + ".kqb"));
+        EXPECT_EQ(f.r().LastIndex, 7) << err;
+        // A sample every quarter second, as without publishing.
+        for (int s = 1; s < 8; ++s)
+            EXPECT_NEAR((f.r().Times[s] - f.r().Times[s - 1]) * 86400.0, 0.25, 0.15) << s;
+    }
+}
+
+TEST(RecordPublish, APasswordFileOthersMayReadIsRefusedBeforeRecording)
+{
+    Bench b;
+    WriteText(b.dir / "open-password", "secret\n");
+    fs::permissions(b.dir / "open-password", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    WriteText(b.dir / "p.conf", "user = bench\npassword_file = " + b.dir / "open-password" + "\nqueue_dir = " +
+                                    b.dir / "queue" + "\n");
+    std::vector<std::string> args = {(BinDir() / "modbus-recorder").string(), "record", "--port", b.dir / "tty",
+                                     "--settings", b.dir / "set.ini", "--out", b.dir / "out.kqb", "--samples", "2",
+                                     "--publish", "mqtt://127.0.0.1:1", "--publish-config", b.dir / "p.conf"};
+    BackgroundProcess rec(args, b.dir / "err");
+    EXPECT_EQ(rec.wait(), 2);
+    const std::string err = ReadFile(b.dir / "err");
+    EXPECT_NE(err.find("may be read by others"), std::string::npos) << err;
+    EXPECT_NE(err.find("chmod 600"), std::string::npos) << err;
+    EXPECT_EQ(err.find("secret"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(b.dir / "out.kqb"));
+}
