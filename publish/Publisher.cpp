@@ -321,8 +321,8 @@ bool Publisher::Start(PublishSettings settings, const Identity& identity, std::s
 
 void Publisher::Publish(std::string_view kind, std::string json)
 {
-    if (!impl_)
-        return;
+    if (!impl_ || !thread_.joinable())
+        return; // not started, or stopped: nothing would take the message
     std::string topic = topicBase_;
     topic += kind;
     {
