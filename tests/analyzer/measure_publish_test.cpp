@@ -138,3 +138,45 @@ TEST(MeasurePublish, ABrokerOutageMidRunLosesNoMeasurementAndRepeatsNone)
     ASSERT_EQ(firsts.size(), static_cast<std::size_t>(n));
     ExpectFileValues(b, firsts);
 }
+
+// power-analyzer log --publish: each measurement, and each interval the log closes with
+// the count of its line in the log file.
+TEST(MeasurePublish, TheLogPublishesEachIntervalItWrites)
+{
+    Bench b;
+    ASSERT_TRUE(b.broker.Start()) << b.broker.Log();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(b.dir / "tty"); }));
+    MqttSubscriber sub(b.broker.port(), "lab/bench-2/analyzer/#");
+    ASSERT_TRUE(sub.WaitSubscribed());
+    BackgroundProcess run({(BinDir() / "power-analyzer").string(), "log", "--port", b.dir / "tty", "--interval", "1",
+                           "--hours", "0.0015", "--out", b.dir / "log.csv", "--publish", b.broker.url(),
+                           "--publish-config", b.dir / "publish.conf"},
+                          b.dir / "err", b.dir / "out");
+    ASSERT_EQ(run.wait(), 0) << ReadFile(b.dir / "err");
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(b.dir / "log.csv");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 3u);
+    const std::size_t intervals = lines.size() - 1;
+    ASSERT_TRUE(sub.WaitFor([intervals](auto& m) {
+        std::size_t n = 0;
+        for (const auto& x : m)
+            n += x.topic.find("/analyzer/trend") != std::string::npos;
+        return n >= intervals;
+    })) << ReadFile(b.dir / "err");
+    const auto trend = sub.Messages("/analyzer/trend");
+    ASSERT_EQ(trend.size(), intervals);
+    for (std::size_t i = 0; i < intervals; ++i) {
+        const std::string& line = lines[i + 1];
+        const long long count = std::atoll(line.c_str() + line.find(',') + 1);
+        EXPECT_EQ(JsonInteger(trend[i].payload, "count"), count) << trend[i].payload << "\n" << line;
+        EXPECT_EQ(JsonInteger(trend[i].payload, "interval_s"), 1);
+        // The interval's start, as the log's line gives it.
+        EXPECT_NE(trend[i].payload.find("\"time\":\"" + line.substr(0, 19) + ".000"), std::string::npos)
+            << trend[i].payload << "\n" << line;
+    }
+    EXPECT_FALSE(sub.Messages("/analyzer/measurement").empty());
+}
