@@ -11,6 +11,8 @@
 #include "analyzer/CommandLine.h"
 #include "analyzer/CommandPort.h"
 #include "analyzer/MainForm.h"
+#include "analyzer/publish/AnalyzerPublishing.h"
+#include "publish/Json.h"
 #include "analyzer/trend/TrendFile.h"
 #include "analyzer/trend/TrendLogger.h"
 #include "toolkit/NumberText.h"
@@ -43,6 +45,8 @@ struct LogChannel {
     }
     void Write(const trend::TrendInterval& i)
     {
+        if (Closed)
+            Closed(i);
         writer.Queue(i);
         ++intervals;
         empty += i.count == 0;
@@ -70,6 +74,7 @@ struct LogChannel {
     }
     trend::TrendLogger logger;
     trend::TrendFileWriter writer;
+    std::function<void(const trend::TrendInterval&)> Closed; // the publisher's hook
     bool failed = false;
     std::string error;
     int intervals = 0, empty = 0;
@@ -107,6 +112,12 @@ bool ParseLogOptions(const std::vector<std::string>& args, LogOptions& o, std::s
         const std::string& a = args[i];
         if (a == "--stats" || a == "--harmonics") {
             (a == "--stats" ? o.stats : o.harmonics) = true;
+            continue;
+        }
+        bool publishing = false;
+        if (publish::TakePublishArgument(args, i, o.publish, publishing, error) || publishing) {
+            if (!error.empty())
+                return false;
             continue;
         }
         if (a != "--port" && a != "--baud" && a != "--address" && a != "--interval" && a != "--out" &&
@@ -195,10 +206,26 @@ int RunLog(const LogOptions& options, LogEnvironment& env, std::ostream& out, st
     if (!OpenCommandPort(form, options.port, options.baud, options.address, env.paths, err, kPrefix, port))
         return 1;
 
+    // Publishing (--publish): every measurement and every closed interval of the log.
+    AnalyzerPublishing publishing;
+    if (options.publish.any()) {
+        std::string summary = "{\"command\":\"log\",\"port\":";
+        publish::AppendJsonString(summary, port.path);
+        summary += ",\"interval_s\":" + std::to_string(options.interval) + "}";
+        if (!publishing.StartForCommand(options.publish, summary, env.loop, err, kPrefix)) {
+            form.Comm1.SetPortOpen(false);
+            return 2;
+        }
+        main.Closed = [&publishing, &mainSet, &options](const trend::TrendInterval& i) {
+            publishing.Interval(i, mainSet, options.interval);
+        };
+    }
+
     int measurements = 0;
     form.Dispatcher.MeasurementAccepted = [&] {
         const double now = env.unixNow();
         ++measurements;
+        publishing.Measurement(state.Sampling_Data, measurements);
         main.Add(state.Sampling_Data, now);
         if (harmonics)
             harmonics->Add(state.Sampling_Data, now);
@@ -298,6 +325,7 @@ std::string LogUsage()
            "  --harmonics        also log the fundamental and harmonics 2 to 50 of U and I of\n"
            "                     each phase into FILE.harmonics.csv\n"
            "  --stats            print the link statistics at the end\n"
+           + publish::PublishUsage() +
            "\n"
            "Intervals without a measurement (instrument unplugged or off) are written with\n"
            "count 0 and empty values. On the instrument's USB port a device that comes back\n"

@@ -10,6 +10,7 @@ namespace analyzer {
 
 // power-analyzer log --port PORT [--baud RATE] [--address A] --interval SECONDS
 //                    --out FILE.csv [--hours H] [--harmonics] [--stats]
+//                    [--publish URL] [--publish-config FILE]
 struct LogOptions {
     std::string port;
     int baud = 115200;
@@ -19,6 +20,7 @@ struct LogOptions {
     double hours = 0;        // 0: until Ctrl-C
     bool harmonics = false;  // also <out without .csv>.harmonics.csv
     bool stats = false;
+    publish::PublishArguments publish; // publishing: off unless given
 };
 
 bool ParseLogOptions(const std::vector<std::string>& args, LogOptions& options, std::string& error);

@@ -11,6 +11,8 @@
 #include "analyzer/CommandLine.h"
 #include "analyzer/CommandPort.h"
 #include "analyzer/MainForm.h"
+#include "analyzer/publish/AnalyzerPublishing.h"
+#include "publish/Json.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
 #include "toolkit/Dialogs.h"
@@ -57,6 +59,12 @@ bool ParseMeasureOptions(const std::vector<std::string>& args, MeasureOptions& o
         const std::string& a = args[i];
         if (a == "--stats") {
             options.stats = true;
+            continue;
+        }
+        bool publishing = false;
+        if (publish::TakePublishArgument(args, i, options.publish, publishing, error) || publishing) {
+            if (!error.empty())
+                return false;
             continue;
         }
         if (a != "--port" && a != "--baud" && a != "--address" && a != "--count" && a != "--seconds" &&
@@ -130,6 +138,18 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
         return 1;
     const std::string& path = port.path;
 
+    // Publishing (--publish): every measurement taken.
+    AnalyzerPublishing publishing;
+    if (options.publish.any()) {
+        std::string summary = "{\"command\":\"measure\",\"port\":";
+        publish::AppendJsonString(summary, path);
+        summary += ",\"address\":" + std::to_string(options.address) + "}";
+        if (!publishing.StartForCommand(options.publish, summary, env.loop, err, prefix)) {
+            form.Comm1.SetPortOpen(false);
+            return 2;
+        }
+    }
+
     int taken = 0;
     bool writeFailed = false;
     form.Dispatcher.MeasurementAccepted = [&] {
@@ -145,6 +165,7 @@ int RunMeasure(const MeasureOptions& options, MeasureEnvironment& env, std::ostr
             return;
         }
         PrintMeasurement(out, taken, state.Sampling_Data);
+        publishing.Measurement(state.Sampling_Data, taken);
         if (taken >= options.count)
             form.SpeedButton(button::StopMeasure).click();
     };
@@ -223,6 +244,7 @@ std::string MeasureUsage()
            "  --stats          print the link statistics at the end (requests, replies\n"
            "                   accepted, CRC failures, time-outs, resends, replies too short\n"
            "                   or too long, reconnects, last round trip), one per line\n"
+           + publish::PublishUsage() +
            "\n"
            "On the instrument's USB port a device that is unplugged and comes back is opened\n"
            "again. Ctrl-C stops and keeps the measurements taken. Exit status: 0 done, 1 the\n"
@@ -242,7 +264,7 @@ int RunMeasureCommand(const std::vector<std::string>& args, std::ostream& out, s
     if (!ParseMeasureOptions(args, options, error)) {
         err << "power-analyzer measure: " << error << "\n"
             << "usage: power-analyzer measure --port PORT [--baud RATE] [--address A] [--count N] "
-               "[--seconds S] [--out PATH] [--stats] (see --help)\n";
+               "[--seconds S] [--out PATH] [--stats] [--publish URL] (see --help)\n";
         return 2;
     }
     static volatile std::sig_atomic_t stop = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "publish/CommandPublishing.h"
 #include "serial/TComm.h"
 
 namespace toolkit {
@@ -15,7 +16,7 @@ class EventLoop;
 namespace analyzer {
 
 // power-analyzer measure --port PORT [--baud RATE] [--address A] [--count N] [--seconds S]
-//                        [--out PATH] [--stats]
+//                        [--out PATH] [--stats] [--publish URL] [--publish-config FILE]
 struct MeasureOptions {
     std::string port;       // a COM number ("7" or "COM7") or a device path
     int baud = 115200;
@@ -25,6 +26,7 @@ struct MeasureOptions {
     int seconds = 0;        // measure continuously for this long; 0: until count is reached
     std::string out = "measurement-{n}.kqm3";  // {n}: the measurement number from 1
     bool stats = false;     // print the link statistics at the end
+    publish::PublishArguments publish; // publishing: off unless given
 };
 
 // Reads the command's arguments; false with a message in `error` when they do not parse.

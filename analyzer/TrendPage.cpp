@@ -127,9 +127,11 @@ void TrendPage::start()
     writer_ = std::move(writer);
     closed_.clear();
     logger_ = std::make_unique<trend::TrendLogger>(*set_, seconds, UtcOffsetAt(now),
-                                                   [this](const trend::TrendInterval& i) {
+                                                   [this, seconds](const trend::TrendInterval& i) {
                                                        writer_->Queue(i);
                                                        closed_.push_back({i.start, i.count, *i.statistics});
+                                                       if (IntervalClosed)
+                                                           IntervalClosed(i, *set_, seconds);
                                                    });
     if (writer_->lastStart())
         logger_->SkipThrough(*writer_->lastStart());

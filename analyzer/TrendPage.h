@@ -47,6 +47,8 @@ public:
     std::function<double()> UnixNow;
     // Asks the window to draw the plot again.
     std::function<void()> Repaint;
+    // Told of every interval the log closes (the publisher's hook).
+    std::function<void(const trend::TrendInterval&, const trend::ParameterSet&, int intervalSeconds)> IntervalClosed;
 
     // The hook of every accepted measurement.
     void MeasurementAccepted(const protocol::SamplingDataType& data);

@@ -1,5 +1,7 @@
 // power-analyzer: the PC program of the TQX4870 PLUS power analyzer.
 #include <QApplication>
+#include <QBoxLayout>
+#include <QStatusBar>
 #include <QPrinter>
 #include <QGuiApplication>
 #include <QStandardPaths>
@@ -27,6 +29,9 @@
 #include "analyzer/qt/InstrumentFrame.h"
 #include "analyzer/qt/OptionsFrame.h"
 #include "analyzer/options/AnalyzerSettings.h"
+#include "analyzer/publish/AnalyzerPublishing.h"
+#include "publish/PublishForm.h"
+#include "publish/qt/PublishWidgets.h"
 #include "canvas/qt/QPainterCanvas.h"
 #include "files/qt/PrinterJob.h"
 #include "files/qt/PdfFileJob.h"
@@ -152,6 +157,36 @@ int RunWindow(int argc, char** argv, const analyzer::CommandLine& cl)
     analyzer::qt::MainWindow window(form);
     dialogs.setParent(&window);
     analyzer::qt::BuildOptionsFrame(window.frameWidget(form.Frame_Options.name()), options.Frame_Options);
+    // Publishing (off until the Options page's section turns it on): each accepted
+    // measurement and each interval the Trend page's log closes.
+    analyzer::AnalyzerPublishing publishing;
+    publish::PublishForm publishForm("Frame_Options", loop);
+    publishForm.publisher = &publishing.publisher;
+    publishForm.OpenSettings = [&options] { return options.Frame_Options.OpenSettings(); };
+    publishForm.Restart = [&publishing](const publish::PublishSettings& s, std::string& error) {
+        publishing.Stop(0);
+        return !s.enabled || publishing.Start(s, "{\"mode\":\"window\"}", error);
+    };
+    int published = 0;
+    form.Dispatcher.MeasurementAccepted = [&form, &state, &publishing, &published,
+                                           trend = form.Dispatcher.MeasurementAccepted] {
+        if (trend)
+            trend();
+        if (publishing.running())
+            publishing.Measurement(state.Sampling_Data, ++published);
+    };
+    form.Trend.IntervalClosed = [&publishing](const analyzer::trend::TrendInterval& i,
+                                              const analyzer::trend::ParameterSet& set, int seconds) {
+        publishing.Interval(i, set, seconds);
+    };
+    {
+        // Below the Options page's three columns, above its buttons.
+        QWidget* frame = window.frameWidget(form.Frame_Options.name());
+        if (auto* outer = qobject_cast<QBoxLayout*>(frame->layout()))
+            outer->insertWidget(1, publish::qt::BuildPublishSection(frame, publishForm));
+        publish::qt::AddPublishStatusPanel(window.statusBar(), publishForm);
+        publishForm.StartUp(options.Frame_Options.OpenSettings());
+    }
     // The instrument settings frame and the calibration window.
     analyzer::InstrumentParts instrument(form, files);
     analyzer::ConnectInstrumentParts(options, instrument);

@@ -354,6 +354,7 @@ void TForm1::ReplyArrived()
     }
     state.RetryCount = 0;
     giveUpStreak_ = 0;
+    SetLinkState(true, "");
     down_[PolledChannel()] = false;
     if (!AdvanceChannel())
         return;
@@ -428,6 +429,9 @@ void TForm1::RequestFailed(bool timedOut)
     if (switchedOn)
         ++giveUpStreak_;
     const int polled = BusMode() ? std::max<int>(1, Plan().requests) : 1;
+    if (giveUpStreak_ >= polled)
+        SetLinkState(false, timedOut ? "no switched-on channel answers (time-outs)"
+                                     : "no switched-on channel answers usefully (replies refused)");
     if (giveUpStreak_ >= polled && RecordTimer.enabled()) {
         SeSkinSpeedButton9.click();
         ReSentTimer.setEnabled(false);
@@ -447,6 +451,15 @@ void TForm1::RequestFailed(bool timedOut)
         SentTimer.setEnabled(true);
         ReSentTimer.setEnabled(true);
     }
+}
+
+void TForm1::SetLinkState(bool up, const std::string& reason)
+{
+    if (linkState_ == static_cast<int>(up))
+        return;
+    linkState_ = up;
+    if (LinkStateChanged)
+        LinkStateChanged(up, reason);
 }
 
 void TForm1::ReSentTimerTimer()
@@ -539,6 +552,8 @@ void TForm1::RecordTimerTimer()
         r.LastIndex = r.Count;
         if (SampleTaken)
             SampleTaken();
+        if (SampleStored)
+            SampleStored();
         if (r.Count >= static_cast<std::int32_t>(r.Times.size())) {
             RecordTimer.setEnabled(false);
             TimerSave.setEnabled(false);

@@ -89,6 +89,12 @@ public:
     std::function<ChannelTexts()> TextsForNew;
     // Told after every sample is stored (the headless command counts them).
     std::function<void()> SampleTaken;
+    // Also told after every sample is stored, after SampleTaken (the publisher's hook).
+    std::function<void()> SampleStored;
+    // Told when the link changes state: up at the first accepted reply and at the first
+    // after a failure; down once every switched-on channel was given up in a row (with
+    // the reason). The publisher's hook.
+    std::function<void(bool up, const std::string& reason)> LinkStateChanged;
 
     RecordWriter Writer;
     // What the link has done since start-up or the last reset (the statistics window,
@@ -177,6 +183,7 @@ private:
     void ShowPanelValue(int k, float value, const std::string& unit);
     void ShowOpenStatus();
     void EndRecording();
+    void SetLinkState(bool up, const std::string& reason);
 
     toolkit::EventLoop& loop_;
     toolkit::Dialogs& dialogs_;
@@ -196,6 +203,7 @@ private:
     // Switched-on channels given up one after another since the last accepted reply;
     // once every switched-on channel has been, the link answers nothing usefully.
     int giveUpStreak_ = 0;
+    int linkState_ = -1; // -1 not known yet, 0 down, 1 up
     // When each channel's value was last accepted (monotonic ms); kNever before.
     static constexpr std::int64_t kNever = INT64_MIN;
     std::array<std::int64_t, kChannels> acceptedAtMs_;

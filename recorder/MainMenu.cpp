@@ -17,6 +17,7 @@ TMainMenu::TMainMenu() {
         {&RecordSet, "Record Set"},
         {&Language, "Language"},
         {&LinkStatistics, "Link Statistics"},
+        {&Publishing, "Publishing"},
     };
     for (const auto &[control, text] : captions)
         control->setCaption(text);

@@ -23,6 +23,7 @@ struct TMainMenu {
     toolkit::Control RecordSet{"RecordSet1"};
     toolkit::Control Language{"Language1"};
     toolkit::Control LinkStatistics{"LinkStatistics1"};
+    toolkit::Control Publishing{"Publishing1"};
     // Options > Language: "Chinese (Simplified)", "Chinese (Traditional )", "English",
     // "Auto", the settings 0 to 3.
     std::array<toolkit::Control, 4> Languages;

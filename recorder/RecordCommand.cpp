@@ -9,6 +9,7 @@
 #include "modbus/TcpClient.h"
 #include "recorder/Files.h"
 #include "recorder/RecorderApp.h"
+#include "recorder/publish/RecorderPublishing.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/RealTimeLoop.h"
 #include "serial/PortDiscovery.h"
@@ -186,6 +187,7 @@ std::string RecordUsage()
            "                   replies accepted, CRC failures, time-outs, resends, replies\n"
            "                   too short or too long, malformed, exceptions, last round\n"
            "                   trip), one per line\n"
+           + publish::PublishUsage() +
            "Without --samples or --seconds it records until interrupted or full (900000).\n"
            "Exit status: 0 done, 1 the port, the link or the file failed, 2 wrong arguments.\n";
 }
@@ -196,6 +198,12 @@ bool ParseRecordOptions(const std::vector<std::string>& args, RecordOptions& o, 
         const std::string& a = args[i];
         if (a == "--stats") {
             o.stats = true;
+            continue;
+        }
+        bool publishing = false;
+        if (publish::TakePublishArgument(args, i, o.publish, publishing, error) || publishing) {
+            if (!error.empty())
+                return false;
             continue;
         }
         if (a != "--port" && a != "--baud" && a != "--settings" && a != "--out" && a != "--samples" &&
@@ -272,6 +280,10 @@ int RunRecord(const RecordOptions& o, RecordEnvironment& env, std::ostream& out,
     if (!app.Start(false))
         return 2; // the settings could not be applied; the reason is printed
     TForm1& form = app.form;
+    // Publishing (--publish): every stored sample and every change of the link.
+    RecorderPublishing publishing(form);
+    if (o.publish.any() && !publishing.StartForCommand(o.publish, env.loop, err, kPrefix))
+        return 2;
 
     std::string path;
     if (o.port.rfind("tcp://", 0) == 0) {

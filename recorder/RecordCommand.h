@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "publish/CommandPublishing.h"
 #include "serial/TComm.h"
 
 namespace toolkit {
@@ -16,6 +17,7 @@ namespace recorder {
 
 // modbus-recorder record --port PORT [--baud RATE] [--settings FILE] --out FILE.kqb
 //                        [--samples N | --seconds S] [--stats]
+//                        [--publish URL] [--publish-config FILE]
 struct RecordOptions {
     std::string port;             // a COM number ("7", "COM7") or a device path
     std::optional<int> baud;      // the settings' rate when absent
@@ -24,6 +26,7 @@ struct RecordOptions {
     std::optional<long> samples;  // stop after this many samples
     std::optional<double> seconds; // stop after this long
     bool stats = false;            // print the link statistics at the end
+    publish::PublishArguments publish; // publishing: off unless given
 };
 
 // Reads the command's arguments; false with a message when they do not parse.

@@ -1,5 +1,7 @@
 // modbus-recorder: a twelve-channel Modbus recorder.
 #include <QApplication>
+#include <QStatusBar>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <iostream>
 
@@ -9,6 +11,10 @@
 #include "recorder/RecordCommand.h"
 #include "recorder/RecorderApp.h"
 #include "recorder/RenderCommand.h"
+#include "recorder/publish/RecorderPublishing.h"
+#include "publish/PublishForm.h"
+#include "publish/qt/PublishWidgets.h"
+#include "toolkit/qt/Bindings.h"
 #include "recorder/qt/MainWindow.h"
 #include "recorder/qt/Windows.h"
 #include "canvas/qt/QPainterCanvas.h"
@@ -74,10 +80,34 @@ int RunWindow(int argc, char** argv, const recorder::CommandLine& cl)
     dialogs.setParent(&window);
     recorder::qt::BuildCommWindow(rec.commForm, &window);
     recorder::qt::BuildRecSetWindow(rec.recSetForm, &window);
+    // Publishing (off until Options > Publishing turns it on): each stored sample and
+    // each change of the link.
+    recorder::RecorderPublishing publishing(rec.form);
+    publish::PublishForm publishForm("Form1", loop);
+    publishForm.publisher = &publishing.publisher;
+    publishForm.Restart = [&publishing](const publish::PublishSettings& s, std::string& error) {
+        publishing.Stop(0);
+        return !s.enabled || publishing.Start(s, error);
+    };
+    publishForm.Apply.OnClick = [&publishForm, &rec] { publishForm.ApplyTo(rec.ini); };
+    toolkit::Window publishWindow("PublishWindow");
+    publishWindow.setCaption("Publishing");
+    publishWindow.Hide();
+    rec.form.MainMenu1.Publishing.OnClick = [&publishWindow] { publishWindow.Show(); };
+    {
+        auto* w = new QWidget(&window, Qt::Window);
+        auto* layout = new QVBoxLayout(w);
+        layout->addWidget(publish::qt::BuildPublishSection(w, publishForm));
+        w->setMinimumWidth(640);
+        toolkit::qt::BindWindow(w, publishWindow);
+        recorder::qt::ShowOverParent(w, publishWindow);
+        publish::qt::AddPublishStatusPanel(window.statusBar(), publishForm);
+    }
 
     // Start-up: the buffers, the port search, the channel settings, then the file named
     // on the command line.
     rec.Start(true);
+    publishForm.StartUp(rec.ini);
     if (!cl.file.empty())
         toolkit::qt::RunGuarded([&] { rec.form.CommandLineOpen(cl.file); });
     window.show();

@@ -18,6 +18,7 @@ packages=(
   locales                                  # de_DE built by localedef: the decimal-comma tests
   dpkg-dev file                            # the Debian package: dpkg-shlibdeps finds its dependencies
   help2man                                 # the simulator's manual page, made from its --help
+  libmosquitto-dev mosquitto mosquitto-clients  # publishing to MQTT; a real broker for its tests
 )
 
 missing=()

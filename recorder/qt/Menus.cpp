@@ -37,6 +37,7 @@ void BuildMainMenu(QMainWindow *window, TForm1 &form) {
     for (auto &choice : m.Languages)
         item(language, choice);
     item(options, m.LinkStatistics);
+    item(options, m.Publishing);
 
     auto *run = bar->addMenu(QString());
     Bind(run, m.Run);
