@@ -73,7 +73,8 @@ QPainterCanvas::QPainterCanvas(int width, int height, double devicePixelRatio, i
     image_.fill(Qt::white);
     if (SegmentStamps::Usable(devicePixelRatio_))
         stamps_ = std::make_unique<SegmentStamps>(image_.size(), devicePixelRatio_);
-    if (SegmentStamps::Usable(devicePixelRatio_) && devicePixelRatio_ > 1)
+    // The ratios whose steps are checked against the painter.
+    if (devicePixelRatio_ == 2 || devicePixelRatio_ == 3)
         steps_ = std::make_unique<StepShapes>(static_cast<int>(devicePixelRatio_));
 }
 

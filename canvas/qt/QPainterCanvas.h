@@ -63,8 +63,8 @@ protected:
     // Off-screen traces two pixels wide are collected and set straight into the picture
     // (see TraceBands) instead of being stroked: the recorder's chart draws twelve of them
     // over 1600 columns at every redraw, each step up to the whole chart high when a long
-    // recording is squeezed into the width. At pixel ratio 1 as bands; at a whole ratio
-    // above 1 as the painter's own pixels for each step (see StepShapes).
+    // recording is squeezed into the width. At pixel ratio 1 as bands; at ratios 2 and 3
+    // as the painter's own pixels for each step (see StepShapes).
     void drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps) override;
     void fillBox(const Rect& box, Color color) override;
     void drawRectangle(const Rect& box, const Pen& pen, const Brush& brush,
@@ -121,7 +121,7 @@ private:
     Pen pendingPen_;
     // Off-screen surfaces at a whole-number pixel ratio.
     std::unique_ptr<SegmentStamps> stamps_;
-    // Off-screen surfaces at a whole-number pixel ratio above 1: the painter's steps.
+    // Off-screen surfaces at pixel ratio 2 or 3: the painter's steps of a trace.
     std::unique_ptr<StepShapes> steps_;
     // Traces two pixels wide not yet set into the picture.
     TraceBands bands_;

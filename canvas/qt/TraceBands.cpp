@@ -21,6 +21,15 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 void TraceBands::SetInto(QImage& picture, StepShapes* shapes)
 {
+    if (shapes)
+        setInto<true>(picture, shapes);
+    else
+        setInto<false>(picture, nullptr);
+}
+
+template <bool Shaped>
+void TraceBands::setInto(QImage& picture, StepShapes* shapes)
+{
     const int w = picture.width(), h = picture.height();
     uchar* const bits = picture.bits();
     const qsizetype bytesPerLine = picture.bytesPerLine();
@@ -50,9 +59,9 @@ void TraceBands::SetInto(QImage& picture, StepShapes* shapes)
     };
     // The device columns a trace reaches: its points' columns at one device pixel per
     // logical pixel, those its steps' shapes reach above that.
-    const int r = shapes ? shapes->Ratio() : 1;
-    const int before = shapes ? -shapes->FirstColumn() : 0;
-    const int after = shapes ? shapes->FirstColumn() + shapes->Columns() - 1 - r : 0;
+    const int r = Shaped ? shapes->Ratio() : 1;
+    const int before = Shaped ? -shapes->FirstColumn() : 0;
+    const int after = Shaped ? shapes->FirstColumn() + shapes->Columns() - 1 - r : 0;
     const auto firstColumn = [&](const Trace& t) { return r * t.x0 - before; };
     const auto lastColumn = [&](const Trace& t) { return r * (t.x0 + t.n - 1) + after; };
     // Column by column, so that the rows of one column stay in the cache for the next:
@@ -76,7 +85,7 @@ void TraceBands::SetInto(QImage& picture, StepShapes* shapes)
         for (const std::size_t t : active_) {
             const Trace& trace = traces_[t];
             const int* y = rows_.data() + trace.first;
-            if (shapes) {
+            if constexpr (Shaped) {
                 // The steps whose shapes reach into this column, each one run of rows.
                 const int u = x - r * trace.x0;
                 const int from = std::max(FloorDiv(u - after - 1, r), 0);
@@ -88,15 +97,16 @@ void TraceBands::SetInto(QImage& picture, StepShapes* shapes)
                     if (first <= last)
                         cover(x, first, last, trace.color);
                 }
-                continue;
+            } else {
+                const int j = x - trace.x0;
+                const auto [low, high] =
+                    std::minmax_element(y + std::max(j - 1, 0), y + std::min(j + 1, trace.n - 1) + 1);
+                // Far-off rows are held as they are: one more row below may not overflow.
+                const int first = std::max(*low, 0);
+                const int last = *high >= h - 1 ? h - 1 : *high + 1;
+                if (first <= last)
+                    cover(x, first, last, trace.color);
             }
-            const int j = x - trace.x0;
-            const auto [low, high] = std::minmax_element(y + std::max(j - 1, 0), y + std::min(j + 1, trace.n - 1) + 1);
-            // Far-off rows are held as they are: one more row below may not overflow.
-            const int first = std::max(*low, 0);
-            const int last = *high >= h - 1 ? h - 1 : *high + 1;
-            if (first <= last)
-                cover(x, first, last, trace.color);
         }
     }
     traces_.clear();

@@ -43,6 +43,9 @@ private:
         int last;
     };
 
+    template <bool Shaped>
+    void setInto(QImage& picture, StepShapes* shapes);
+
     std::vector<Trace> traces_;
     std::vector<int> rows_;
     // Working lists of SetInto: the traces that reach into the picture in order of their
