@@ -73,6 +73,9 @@ QPainterCanvas::QPainterCanvas(int width, int height, double devicePixelRatio, i
     image_.fill(Qt::white);
     if (SegmentStamps::Usable(devicePixelRatio_))
         stamps_ = std::make_unique<SegmentStamps>(image_.size(), devicePixelRatio_);
+    // The ratios whose steps are checked against the painter.
+    if (devicePixelRatio_ == 2 || devicePixelRatio_ == 3)
+        steps_ = std::make_unique<StepShapes>(static_cast<int>(devicePixelRatio_));
 }
 
 QPainterCanvas::QPainterCanvas(QPaintDevice& device, std::optional<int> dpi)
@@ -125,7 +128,7 @@ QImage& QPainterCanvas::pixels()
 void QPainterCanvas::flushLines()
 {
     if (!bands_.Empty())
-        bands_.SetInto(pixels());
+        bands_.SetInto(pixels(), steps_.get());
     if (pendingLines_.empty())
         return;
     const QPen pen = MakePen(pendingPen_, pendingPen_.color);
@@ -240,9 +243,23 @@ void QPainterCanvas::drawLine(Point from, Point to, const Pen& pen, const Backgr
 
 void QPainterCanvas::drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps)
 {
-    if (device_ || pen.style != PenStyle::Solid || pen.width != 2 || devicePixelRatio_ != 1.0 || n < 2) {
+    if (device_ || pen.style != PenStyle::Solid || pen.width != 2 || n < 2 ||
+        (devicePixelRatio_ != 1.0 && !steps_)) {
         Canvas::drawTrace(x0, y, n, pen, gaps);
         return;
+    }
+    if (steps_) {
+        // The painter's own pixels for every step, as long as its rows stay near enough
+        // to the picture for their device rows to be held and each height is known.
+        const int far = StepShapes::kTallest;
+        const auto near = [&](int row) { return row >= -far && row <= height_ + far; };
+        bool known = near(y[0]);
+        for (int i = 1; known && i < n; ++i)
+            known = near(y[i]) && steps_->Of(y[i] - y[i - 1]) != nullptr;
+        if (!known) {
+            Canvas::drawTrace(x0, y, n, pen, gaps);
+            return;
+        }
     }
     // Collected with the traces before it; set into the picture before anything else.
     if (!pendingLines_.empty())

@@ -11,6 +11,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/qt/SegmentStamps.h"
+#include "canvas/qt/StepShapes.h"
 #include "canvas/qt/TraceBands.h"
 
 class QPainter;
@@ -59,10 +60,11 @@ public:
 
 protected:
     void drawLine(Point from, Point to, const Pen& pen, const Background& gaps) override;
-    // Off-screen traces two pixels wide at pixel ratio 1 are collected and set straight
-    // into the picture (see TraceBands) instead of being stroked: the recorder's chart
-    // draws twelve of them over 1600 columns at every redraw, each step up to the whole
-    // chart high when a long recording is squeezed into the width.
+    // Off-screen traces two pixels wide are collected and set straight into the picture
+    // (see TraceBands) instead of being stroked: the recorder's chart draws twelve of them
+    // over 1600 columns at every redraw, each step up to the whole chart high when a long
+    // recording is squeezed into the width. At pixel ratio 1 as bands; at ratios 2 and 3
+    // as the painter's own pixels for each step (see StepShapes).
     void drawTrace(int x0, const int* y, int n, const Pen& pen, const Background& gaps) override;
     void fillBox(const Rect& box, Color color) override;
     void drawRectangle(const Rect& box, const Pen& pen, const Brush& brush,
@@ -95,11 +97,10 @@ private:
     // Two ways of writing pixels directly, kept apart because they promise different
     // pixels: a stamp is exactly what the painter covers for a short segment of any solid
     // pen at any whole pixel ratio (the record view's lines, drawn by the painter before
-    // and tested against it), learnt from the painter itself; a trace band is the chart's
-    // own rule for unit steps of any height, which differs from a stroke at the round
-    // ends. Stamping the chart's traces would change its pixels, and its steps up to the
-    // whole chart high would be learnt anew or left to the painter (stamps stop at 255
-    // pixels); setting bands for the record view's segments would change its pixels.
+    // and tested against it), learnt from the painter itself; a trace band at pixel ratio
+    // 1 is the chart's own rule for unit steps of any height, which differs from a stroke
+    // at the round ends (at higher ratios the chart's steps are the painter's, see
+    // StepShapes). Setting bands for the record view's segments would change its pixels.
     void flushLines();
     // The off-screen picture for writing into directly: the painter, if drawing, is ended.
     QImage& pixels();
@@ -120,6 +121,8 @@ private:
     Pen pendingPen_;
     // Off-screen surfaces at a whole-number pixel ratio.
     std::unique_ptr<SegmentStamps> stamps_;
+    // Off-screen surfaces at pixel ratio 2 or 3: the painter's steps of a trace.
+    std::unique_ptr<StepShapes> steps_;
     // Traces two pixels wide not yet set into the picture.
     TraceBands bands_;
     // The last font turned into a QFont.

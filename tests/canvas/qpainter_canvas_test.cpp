@@ -685,3 +685,77 @@ TEST_F(QtCanvas, StampedSegmentsCoverThePaintersPixelsAnywhere)
         }
     }
 }
+
+// At a whole pixel ratio above 1 a trace two pixels wide is set into the picture step by
+// step as the painter strokes it: the same pixels as its lines stroked one by one on a
+// device, for flat, short and chart-high steps of either sign and parity, traces crossing
+// one another (the later on top), reaching past the picture's edges or lying far outside
+// it, and a fill drawn between traces.
+TEST_F(QtCanvas, TracesAtHigherRatiosCoverThePaintersPixels)
+{
+    constexpr int W = 120, H = 130;
+    std::vector<int> ramp; // every step height from 0 to 15, up then down
+    for (int d = 0, y = 2; d <= 15; y += d, ++d)
+        ramp.push_back(y);
+    for (int d = 15, y = ramp.back(); d >= 0; y -= d, --d)
+        ramp.push_back(y);
+    struct Drawn {
+        int x0;
+        std::vector<int> y; // empty: the fill instead of a trace
+        Color color;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Drawn> drawn;
+    };
+    const std::vector<Case> cases = {
+        {"flat and short steps", {{10, {40, 40, 41, 39, 39, 44, 32, 32, 33, 33, 40}, Red}}},
+        {"every height up to 15", {{3, ramp, Green}, {30, std::vector<int>(ramp.rbegin(), ramp.rend()), Blue}}},
+        {"chart-high steps",
+         {{0, {0, 129, 1, 128, 64, 65, 0, 129, 129, 0, 0, 127, 2, 126, 3}, White},
+          {5, {129, 0, 128, 1, 127, 2, 60, 61, 62, 60, 0, 129}, Red}}},
+        {"crossing traces, the later on top",
+         {{0, {10, 60, 20, 50, 30, 40, 35, 35, 35, 90, 100, 5}, Red},
+          {2, {60, 10, 50, 20, 40, 30, 36, 34, 35, 0, 120, 60}, Green},
+          {1, {35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35, 35}, Blue}}},
+        {"past the edges and far outside",
+         {{-3, {5, -4, 3, 0, 0, 1, 129, 131, 140, 125}, Green},
+          {W - 6, {-500, 3000, 12, 1000000, -1000000, 7, 20, 131}, White},
+          {50, {-50, -3, -2, -30}, Red},
+          {60, {135, 131, 130, 200}, Red},
+          {W + 1, {5, 6, 7}, Red}}},
+        {"a fill between traces",
+         {{0, {20, 110, 20, 110, 20, 110, 20, 110, 20}, Red}, {4, {}, 0x808080}, {2, {30, 100, 30, 100, 30}, Blue}}},
+    };
+    for (const double ratio : {2.0, 3.0})
+        for (const Case& c : cases) {
+            QPainterCanvas traced(W, H, ratio);
+            QImage reference(qRound(W * ratio), qRound(H * ratio), QImage::Format_RGB32);
+            reference.setDevicePixelRatio(ratio);
+            reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
+            reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+            {
+                QPainterCanvas stroked(reference);
+                for (Canvas* s : {static_cast<Canvas*>(&traced), static_cast<Canvas*>(&stroked)}) {
+                    Clear(*s, Black);
+                    s->setPenWidth(2);
+                    for (const Drawn& d : c.drawn) {
+                        if (d.y.empty()) {
+                            s->setBrushColor(d.color);
+                            s->FillRect({20, 15, 60, 90});
+                            continue;
+                        }
+                        s->setPenColor(d.color);
+                        if (s == &traced) {
+                            s->Trace(d.x0, d.y.data(), static_cast<int>(d.y.size()));
+                            continue;
+                        }
+                        s->MoveTo(d.x0, d.y[0]);
+                        for (std::size_t i = 1; i < d.y.size(); ++i)
+                            s->LineTo(d.x0 + static_cast<int>(i), d.y[i]);
+                    }
+                }
+            }
+            EXPECT_TRUE(traced.image() == reference) << c.what << ", ratio " << ratio;
+        }
+}
