@@ -87,6 +87,16 @@ void TLanguage::LoadLanguage() {
     const char *headers[] = {"Slave_address", "Register_address", "Place_name", "Unit"};
     for (int i = 0; i < 4; ++i)
         recSet_.Headers[i].setCaption(read("Form", headers[i]));
+    // The register columns: a key the file lacks gives the English text.
+    const auto readOr = [&texts](const char *key, const char *english) {
+        return texts.ReadString("Form", key, english);
+    };
+    const char *registerHeaders[][2] = {{"Register_kind", "Kind"}, {"Register", "Register"}, {"Data_type", "Type"},
+                                        {"Byte_order", "Order"},   {"Scale", "Scale"},       {"Offset", "Offset"}};
+    for (int i = 0; i < 6; ++i)
+        recSet_.RegisterHeaders[i].setCaption(readOr(registerHeaders[i][0], registerHeaders[i][1]));
+    recSet_.SetRegisterTexts(readOr("Holding_register", "Holding"), readOr("Input_register", "Input"),
+                             readOr("Not_in_catalogue", "Not in the catalogue"));
     recSet_.SampleStepGroup.setCaption(read("Form", "Sample_step"));
     recSet_.SaveStepGroup.setCaption(read("Form", "Save_step"));
     recSet_.RadioGroup1.setCaption(read("Form", "Mode"));
@@ -112,6 +122,8 @@ void TLanguage::LoadLanguage() {
     comm_.BaudGroup.setCaption(read("Form", "BaudRate"));
     comm_.RadioGroup1.setCaption(read("Form", "PortNumber"));
     comm_.Button1.setCaption(read("Form", "Search_again"));
+    comm_.TcpGroup.setCaption(Padded(readOr("TCP_device", "TCP device")));
+    comm_.TcpButton.setCaption(readOr("Connect", "Connect"));
     if (bad)
         throw *bad;
 }

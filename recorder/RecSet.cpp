@@ -81,7 +81,6 @@ std::optional<int> WholeOf(const std::string& text)
 
 constexpr int kHolding = 0, kInput = 1;
 // What the parameter list reads for a register that is not in the catalogue.
-constexpr char kNotInCatalogue[] = "Not in the catalogue";
 
 } // namespace
 
@@ -341,6 +340,19 @@ bool TRecSetForm::OwnRegister(int k) const
            *address != kCatalogueFirstRegister + 2 * std::max(ParamBox[k].itemIndex(), 0);
 }
 
+void TRecSetForm::SetRegisterTexts(const std::string& holding, const std::string& input,
+                                   const std::string& notInCatalogue)
+{
+    NotInCatalogueText = notInCatalogue;
+    for (int k = 0; k < kChannels; ++k) {
+        const int kind = KindBox[k].itemIndex();
+        KindBox[k].setItems({holding, input});
+        KindBox[k].setItemIndex(kind);
+        if (ParamBox[k].itemIndex() < 0)
+            ParamBox[k].setText(NotInCatalogueText);
+    }
+}
+
 void TRecSetForm::RegisterChanged(int k)
 {
     // The register of a parameter shows that parameter; any other shows none, and the
@@ -354,7 +366,7 @@ void TRecSetForm::RegisterChanged(int k)
         (*address - kCatalogueFirstRegister) / 2 < static_cast<int>(parameters_.size()))
         p = (*address - kCatalogueFirstRegister) / 2;
     if (p < 0)
-        ParamBox[k].setText(kNotInCatalogue);
+        ParamBox[k].setText(NotInCatalogueText);
     else
         ParamBox[k].setItemIndex(p);
 }

@@ -61,6 +61,10 @@ public:
     toolkit::Button Button1{"Button1"};                 // OK
     toolkit::Button Button2{"Button2"};                 // EXIT
     std::vector<std::string> UnitList;                  // the hidden unit list
+    // What the parameter list shows for a register the catalogue does not hold.
+    std::string NotInCatalogueText = "Not in the catalogue";
+    // Texts of the language: the register kinds' items and the text above, shown at once.
+    void SetRegisterTexts(const std::string& holding, const std::string& input, const std::string& notInCatalogue);
 
     // Loads the catalogues and the settings and applies them (at program start).
     void FormCreate();

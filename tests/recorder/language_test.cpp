@@ -202,14 +202,21 @@ TEST(RecorderLanguage, ToolbarsAndStatisticsFollowTheLanguageMenu) {
         auto *button = window.findChild<QToolButton *>(object);
         return button ? button : throw std::runtime_error(std::string("no ") + object);
     };
+    // Channel B reads a register of its own: its parameter list shows no parameter.
+    f.recSet().RegisterEdit[1].setText("1000");
+    f.recSet().RegisterChanged(1);
     const struct {
         int menuItem;
         const char *continuous, *stopRecording, *newer, *newerHint, *statistics, *close;
+        const char *kindHeader, *holding, *notInCatalogue, *connect;
     } cases[] = {
-        {0, "连续采样", "停止记录", "较新", "显示较新的数据（向最新方向移动 300 个）", "链路统计", "关闭"},
-        {1, "連續取樣", "停止記錄", "較新", "顯示較新的資料（往最新方向移動 300 筆）", "鏈路統計", "關閉"},
+        {0, "连续采样", "停止记录", "较新", "显示较新的数据（向最新方向移动 300 个）", "链路统计", "关闭", "类型",
+         "保持寄存器", "不在目录中", "连接"},
+        {1, "連續取樣", "停止記錄", "較新", "顯示較新的資料（往最新方向移動 300 筆）", "鏈路統計", "關閉", "類型",
+         "保持暫存器", "不在目錄中", "連線"},
         {2, "Continuous sampling", "Stop recording", "Newer",
-         "Show newer samples (300 back towards the newest)", "Link Statistics", "Close"},
+         "Show newer samples (300 back towards the newest)", "Link Statistics", "Close", "Kind", "Holding",
+         "Not in the catalogue", "Connect"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.menuItem);
@@ -222,5 +229,9 @@ TEST(RecorderLanguage, ToolbarsAndStatisticsFollowTheLanguageMenu) {
         }
         EXPECT_EQ(f.form().StatisticsForm.Window.caption(), c.statistics);
         EXPECT_EQ(f.form().StatisticsForm.CloseButton.caption(), c.close);
+        EXPECT_EQ(f.recSet().RegisterHeaders[0].caption(), c.kindHeader);
+        EXPECT_EQ(f.recSet().KindBox[0].text(), c.holding);
+        EXPECT_EQ(f.recSet().ParamBox[1].text(), c.notInCatalogue);
+        EXPECT_EQ(f.app->commForm.TcpButton.caption(), c.connect);
     }
 }
