@@ -19,20 +19,23 @@ if command -v ninja >/dev/null; then
   fi
 fi
 
-# The cache's counters of hits and misses, summed.
-cache_counts() {
-  ccache --print-stats 2>/dev/null | awk -F'\t' '
-    $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 }
-    $1 == "cache_miss" { miss += $2 }
-    END { print hit + 0, miss + 0 }'
-}
-[ ${#launcher[@]} -gt 0 ] && read -r hits0 misses0 < <(cache_counts)
+# This build's cache hits and misses, from a log of its own (other builds on the machine
+# do not count).
+stats_log="$build/ccache-stats.log"
+if [ ${#launcher[@]} -gt 0 ]; then
+  mkdir -p "$build"
+  rm -f "$stats_log"
+  export CCACHE_STATSLOG="$stats_log"
+fi
 
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 if [ ${#launcher[@]} -gt 0 ]; then
-  read -r hits1 misses1 < <(cache_counts)
-  hits=$((hits1 - hits0)) misses=$((misses1 - misses0))
+  hits=0 misses=0
+  if [ -f "$stats_log" ]; then
+    hits=$(grep -cE '^(direct|preprocessed)_cache_hit$' "$stats_log" || true)
+    misses=$(grep -cx 'cache_miss' "$stats_log" || true)
+  fi
   echo "ccache: $hits of $((hits + misses)) compiles came from the cache ($misses compiled)" >&2
 fi
