@@ -53,7 +53,12 @@ fi
 
 build="${FUZZ_BUILD:-$root/build-fuzz}"
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  # As in build.sh: paths hashed relative to the source folder, so another clone on this
+  # machine reuses what this one compiled.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 echo "Building the fuzz targets in $build" >&2
 mkdir -p "$build/logs"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPA_FUZZ=ON \
