@@ -51,7 +51,7 @@ struct LogChannel {
         ++intervals;
         empty += i.count == 0;
     }
-    // Writes and syncs what closed in one step of the clock.
+    // Writes what closed in one step of the clock (the writer syncs it on its thread).
     void Flush()
     {
         if (!failed && !writer.Flush(error))
@@ -71,6 +71,8 @@ struct LogChannel {
     {
         logger.Finish();
         Flush();
+        if (!failed && !writer.Sync(error))
+            failed = true;
     }
     trend::TrendLogger logger;
     trend::TrendFileWriter writer;

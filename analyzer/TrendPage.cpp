@@ -154,10 +154,16 @@ void TrendPage::stop()
     logger_->Finish();
     // The plot already holds every line: flush adds the last ones as it writes them.
     flush();
+    if (!writer_)
+        return; // flush failed and said why
+    std::string error;
+    const bool synced = writer_->Sync(error);
     logger_.reset();
     writer_.reset();
     set_.reset();
     updateControls();
+    if (!synced)
+        dialogs_.error(error);
 }
 
 void TrendPage::open()

@@ -2,7 +2,8 @@
 # Configures and builds into a build folder: scripts/build.sh [BUILD_DIR] [extra cmake args...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+# Absolute, since the compilers (and the cache's statistics log) run inside it.
+build="$(realpath -m "${1:-$root/build}")"
 shift || true
 launcher=()
 if command -v ccache >/dev/null; then

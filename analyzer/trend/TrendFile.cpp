@@ -167,9 +167,54 @@ TrendFileWriter::~TrendFileWriter() { Close(); }
 
 void TrendFileWriter::Close()
 {
+    StopSyncing();
+    columns_.Close();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+void TrendFileWriter::StopSyncing()
+{
+    if (!syncer_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    syncer_.join();
+}
+
+void TrendFileWriter::SyncLoop()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || wanted_ > synced_; });
+        if (wanted_ == synced_)
+            return; // stopping, and everything written is synced
+        // One sync covers every write before it, however many asked meanwhile.
+        const std::uint64_t target = wanted_;
+        lock.unlock();
+        const int rc = fdatasync(fd_);
+        const int error = errno;
+        lock.lock();
+        if (rc != 0 && syncError_.empty())
+            syncError_ = "cannot sync " + path_ + ": " + std::strerror(error);
+        synced_ = target;
+        changed_.notify_all();
+    }
+}
+
+bool TrendFileWriter::Sync(std::string& error)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return synced_ == wanted_ || !syncer_.joinable(); });
+    if (!syncError_.empty()) {
+        error = syncError_;
+        return false;
+    }
+    return true;
 }
 
 bool TrendFileWriter::WriteAll(const std::string& bytes, std::string& error)
@@ -186,10 +231,6 @@ bool TrendFileWriter::WriteAll(const std::string& bytes, std::string& error)
         }
         p += w, n -= static_cast<std::size_t>(w);
     }
-    if (fdatasync(fd_) != 0) {
-        error = SystemError("cannot sync", path_);
-        return false;
-    }
     return true;
 }
 
@@ -205,6 +246,10 @@ bool TrendFileWriter::Open(const std::string& path, const std::string& header, s
         error = SystemError("cannot open", path);
         return false;
     }
+    wanted_ = synced_ = 0;
+    stopping_ = false;
+    syncError_.clear();
+    syncer_ = std::thread([this] { SyncLoop(); });
     struct stat st {};
     if (fstat(fd_, &st) != 0) {
         error = SystemError("cannot read", path);
@@ -214,6 +259,11 @@ bool TrendFileWriter::Open(const std::string& path, const std::string& header, s
     if (size == 0) {
         if (lseek(fd_, 0, SEEK_END) < 0 || !WriteAll(header, error))
             return false;
+        if (fdatasync(fd_) != 0) {
+            error = SystemError("cannot sync", path);
+            return false;
+        }
+        columns_.Open(path, fd_, header);
         return true;
     }
     // An existing log: the same header, then whole lines up to the last LF.
@@ -268,12 +318,14 @@ bool TrendFileWriter::Open(const std::string& path, const std::string& header, s
         error = SystemError("cannot append to", path);
         return false;
     }
+    columns_.Open(path, fd_, header);
     return true;
 }
 
 void TrendFileWriter::Queue(const TrendInterval& interval)
 {
     AppendIntervalLine(line_, interval);
+    columns_.Queue(interval);
     ++queued_;
 }
 
@@ -285,10 +337,26 @@ bool TrendFileWriter::Flush(std::string& error)
         error = "no log file open";
         return false;
     }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!syncError_.empty()) {
+            error = syncError_;
+            return false;
+        }
+    }
     const bool ok = WriteAll(line_, error);
     line_.clear();
-    if (ok)
+    if (!ok)
+        columns_.Discard();
+    if (ok) {
         lines_ += queued_;
+        columns_.Commit();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++wanted_;
+        }
+        changed_.notify_all();
+    }
     queued_ = 0;
     return ok;
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "analyzer/trend/TrendColumns.h"
 #include "analyzer/trend/TrendLogger.h"
 
 namespace analyzer::trend {
@@ -31,9 +35,11 @@ std::string IsoTime(std::int64_t unixSeconds);
 // text is not such a time.
 std::optional<std::int64_t> ParseIsoTime(const std::string& text);
 
-// Appends interval lines to a log file, each made durable (written and synced to the
-// disk) before the next interval closes, so a power cut loses at most the interval in
-// progress.
+// Appends interval lines to a log file. Each line is written at once and made durable
+// (synced to the disk) on a thread of the writer's own, so a slow disk never holds up
+// the measurement; a sync still under way when the next lines come is waited for only
+// then. A power cut thus loses at most the interval in progress and lines whose sync had
+// not ended. Beside the log the writer keeps its column file (TrendColumns.h).
 class TrendFileWriter {
 public:
     TrendFileWriter() = default;
@@ -46,12 +52,16 @@ public:
     // and a torn last line (a crash in the middle of a write) is cut away; tornBytes()
     // tells how many bytes that was. False with the reason in `error`.
     bool Open(const std::string& path, const std::string& header, std::string& error);
-    // Writes the interval's line and syncs it. False with the reason in `error`.
+    // Writes the interval's line and has it synced. False with the reason in `error`,
+    // also when an earlier line's sync failed.
     bool Append(const TrendInterval& interval, std::string& error);
     // The same in two steps, for intervals that close together (a catch-up after the
-    // machine slept): lines are queued, then written and synced at once.
+    // machine slept): lines are queued, then written at once.
     void Queue(const TrendInterval& interval);
     bool Flush(std::string& error);
+    // Waits until every line written is on the disk. False with the reason in `error`.
+    bool Sync(std::string& error);
+    // Syncs what was written and closes the file.
     void Close();
 
     // The start of the last complete line of a resumed log.
@@ -61,6 +71,8 @@ public:
 
 private:
     bool WriteAll(const std::string& bytes, std::string& error);
+    void SyncLoop();
+    void StopSyncing();
 
     int fd_ = -1;
     std::string path_;
@@ -69,6 +81,16 @@ private:
     std::size_t tornBytes_ = 0;
     int lines_ = 0;
     int queued_ = 0;
+    TrendColumnsWriter columns_;
+
+    // The sync thread: `wanted` counts writes asking for a sync, `synced` those a
+    // finished sync covered.
+    std::thread syncer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t wanted_ = 0, synced_ = 0;
+    bool stopping_ = false;
+    std::string syncError_;
 };
 
 } // namespace analyzer::trend

@@ -9,6 +9,7 @@
 #include <memory>
 #include <limits>
 
+#include "analyzer/trend/TrendColumns.h"
 #include "analyzer/trend/TrendFile.h"
 
 namespace analyzer::trend {
@@ -90,80 +91,83 @@ std::optional<std::int64_t> LineTime(std::string_view t)
 
 } // namespace
 
-bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wanted, TrendLog& log,
-                  std::string& error)
-{
-    log = {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // The file is read in blocks; a line is taken once its LF has come.
-    constexpr std::size_t kBlock = 1 << 22;
-    std::string buffer;
-    std::size_t used = 0;
-    bool eof = false;
-    const auto nextLine = [&](std::string_view& line) {
+namespace {
+
+// Reads a file in blocks; a line is handed out once its LF has come.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file) {}
+    bool Next(std::string_view& line)
+    {
         for (;;) {
-            const std::size_t lf = buffer.find('\n', used);
+            const std::size_t lf = buffer_.find('\n', used_);
             if (lf != std::string::npos) {
-                line = std::string_view(buffer).substr(used, lf - used);
-                used = lf + 1;
+                line = std::string_view(buffer_).substr(used_, lf - used_);
+                used_ = lf + 1;
                 return true;
             }
-            if (eof)
+            if (eof_)
                 return false;
-            buffer.erase(0, used);
-            used = 0;
-            const std::size_t had = buffer.size();
-            buffer.resize(had + kBlock);
-            const std::size_t got = std::fread(buffer.data() + had, 1, kBlock, file.get());
-            buffer.resize(had + got);
-            eof = got < kBlock;
+            buffer_.erase(0, used_);
+            used_ = 0;
+            const std::size_t had = buffer_.size();
+            buffer_.resize(had + kBlock);
+            const std::size_t got = std::fread(buffer_.data() + had, 1, kBlock, file_);
+            buffer_.resize(had + got);
+            eof_ = got < kBlock;
         }
-    };
+    }
 
-    std::string_view headerLine;
-    if (!nextLine(headerLine)) {
+private:
+    static constexpr std::size_t kBlock = 1 << 22;
+    std::FILE* file_;
+    std::string buffer_;
+    std::size_t used_ = 0;
+    bool eof_ = false;
+};
+
+struct LogHeader {
+    std::string text;                    // the first line, without its LF
+    std::vector<TrendParameter> parameters;
+};
+
+bool ReadHeader(LineReader& reader, const std::string& path, LogHeader& header, std::string& error)
+{
+    std::string_view line;
+    if (!reader.Next(line)) {
         error = path + " is not a trend log (no header line)";
         return false;
     }
-    const std::vector<std::string_view> header = Cells(headerLine);
-    if (header.size() < 5 || header[0] != "start" || header[1] != "count" || (header.size() - 2) % 3 != 0) {
+    header.text = std::string(line);
+    const std::vector<std::string_view> cells = Cells(line);
+    if (cells.size() < 5 || cells[0] != "start" || cells[1] != "count" || (cells.size() - 2) % 3 != 0) {
         error = path + " is not a trend log (its first line is not start,count,... min,avg,max)";
         return false;
     }
-    std::vector<std::size_t> columns; // first column (min) of each kept parameter, in order
-    for (std::size_t c = 2; c < header.size(); c += 3) {
+    for (std::size_t c = 2; c < cells.size(); c += 3) {
         TrendParameter p, pa, pm;
         std::string kind, ka, km;
-        if (!SplitColumn(header[c], p, kind) || kind != "min" || !SplitColumn(header[c + 1], pa, ka) || ka != "avg" ||
-            !SplitColumn(header[c + 2], pm, km) || km != "max" || pa.name != p.name || pm.name != p.name) {
+        if (!SplitColumn(cells[c], p, kind) || kind != "min" || !SplitColumn(cells[c + 1], pa, ka) || ka != "avg" ||
+            !SplitColumn(cells[c + 2], pm, km) || km != "max" || pa.name != p.name || pm.name != p.name) {
             error = path + " is not a trend log (column " + std::to_string(c + 1) + " is not a minimum)";
             return false;
         }
-        log.available.push_back(p);
-        if (wanted.empty() || std::find(wanted.begin(), wanted.end(), p.name) != wanted.end()) {
-            columns.push_back(c);
-            log.series.push_back({p, {}, {}, {}});
-        }
+        header.parameters.push_back(p);
     }
-    for (const std::string& w : wanted)
-        if (std::none_of(log.series.begin(), log.series.end(), [&w](const TrendSeries& s) { return s.parameter.name == w; })) {
-            error = path + " has no parameter \"" + w + "\"";
-            return false;
-        }
+    return true;
+}
 
-    // Lines in order, their kept values side by side; the interval is the smallest step
-    // between two lines.
-    std::vector<std::int64_t> starts;
-    std::vector<int> counts;
-    std::vector<float> values; // 3 per kept parameter per line
-    std::int64_t step = std::numeric_limits<std::int64_t>::max();
+// Parses the lines after the header, handing each one's start, count and the values of
+// the parameters `keep` (indices in file order, ascending; three values each) to onLine.
+template <class OnLine>
+bool ParseLines(LineReader& reader, const std::string& path, const LogHeader& header,
+                const std::vector<std::size_t>& keep, OnLine&& onLine, std::string& error)
+{
+    const std::size_t headerFields = 2 + 3 * header.parameters.size();
+    std::vector<float> values(3 * keep.size());
     std::string_view line;
     std::size_t lineNumber = 1;
-    while (nextLine(line)) {
+    while (reader.Next(line)) {
         ++lineNumber;
         const std::size_t comma = line.find(',');
         const auto start = comma != std::string_view::npos ? LineTime(line.substr(0, comma)) : std::nullopt;
@@ -171,11 +175,6 @@ bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wante
             error = path + ": line " + std::to_string(lineNumber) + " does not start with a time";
             return false;
         }
-        if (!starts.empty() && *start <= starts.back())
-            continue; // a clock set back: the earlier line stands
-        if (!starts.empty())
-            step = std::min(step, *start - starts.back());
-        starts.push_back(*start);
         // Walk the cells once, keeping the wanted ones.
         std::size_t cell = 1, at = comma + 1, k = 0;
         int count = 0;
@@ -186,45 +185,150 @@ bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wante
             const std::string_view text = line.substr(at, next - at);
             if (cell == 1)
                 std::from_chars(text.data(), text.data() + text.size(), count);
-            else if (k < 3 * columns.size() && cell == columns[k / 3] + k % 3) {
-                values.push_back(Number(text));
-                ++k;
-            }
+            else if (k < values.size() && cell == 2 + 3 * keep[k / 3] + k % 3)
+                values[k++] = Number(text);
             if (next == line.size())
                 break;
             at = next + 1;
             ++cell;
             ++fields;
         }
-        if (fields != header.size()) {
+        if (fields != headerFields) {
             error = path + ": line " + std::to_string(lineNumber) + " has " + std::to_string(fields) +
-                    " fields, the header " + std::to_string(header.size());
+                    " fields, the header " + std::to_string(headerFields);
             return false;
         }
-        counts.push_back(count);
+        onLine(*start, count, values.data());
     }
-    if (starts.empty()) {
+    return true;
+}
+
+// The lines of a log read from its text: the values of the kept parameters, three each.
+struct TextLines {
+    std::vector<std::int64_t> starts;
+    std::vector<int> counts;
+    std::vector<float> values;
+    std::size_t kept = 0;
+
+    std::size_t lines() const { return starts.size(); }
+    std::int64_t start(std::size_t l) const { return starts[l]; }
+    int count(std::size_t l) const { return counts[l]; }
+    void Get(std::size_t l, std::size_t k, float out[3]) const
+    {
+        std::memcpy(out, values.data() + 3 * (kept * l + k), 3 * sizeof(float));
+    }
+};
+
+// Puts the lines on the regular grid of the log: the interval is the smallest step
+// between two lines; a line whose start is not after the one before (a clock set back)
+// is left out, the earlier line stands. `keep` maps the log's series to the lines'
+// parameters.
+template <class Lines>
+void Grid(const Lines& lines, const std::vector<std::size_t>& keep, TrendLog& log)
+{
+    const std::size_t n = lines.lines();
+    std::int64_t step = std::numeric_limits<std::int64_t>::max();
+    std::optional<std::int64_t> first, last;
+    for (std::size_t l = 0; l < n; ++l) {
+        const std::int64_t start = lines.start(l);
+        if (last && start <= *last)
+            continue;
+        if (last)
+            step = std::min(step, start - *last);
+        else
+            first = start;
+        last = start;
+    }
+    if (!first) {
         log.interval = 1;
-        return true;
+        return;
     }
     log.interval = static_cast<int>(std::min<std::int64_t>(step == std::numeric_limits<std::int64_t>::max() ? 1 : step, 3600));
-    log.first = starts.front();
-    const std::size_t rows = static_cast<std::size_t>((starts.back() - log.first) / log.interval) + 1;
+    log.first = *first;
+    const std::size_t rows = static_cast<std::size_t>((*last - log.first) / log.interval) + 1;
     log.count.assign(rows, 0);
     for (TrendSeries& s : log.series) {
         s.min.assign(rows, kNaN);
         s.avg.assign(rows, kNaN);
         s.max.assign(rows, kNaN);
     }
-    const std::size_t kept = columns.size();
-    for (std::size_t l = 0; l < starts.size(); ++l) {
-        const std::size_t row = static_cast<std::size_t>((starts[l] - log.first) / log.interval);
-        log.count[row] = counts[l];
-        for (std::size_t k = 0; k < kept; ++k) {
-            log.series[k].min[row] = values[3 * (l * kept + k)];
-            log.series[k].avg[row] = values[3 * (l * kept + k) + 1];
-            log.series[k].max[row] = values[3 * (l * kept + k) + 2];
+    last.reset();
+    for (std::size_t l = 0; l < n; ++l) {
+        const std::int64_t start = lines.start(l);
+        if (last && start <= *last)
+            continue;
+        last = start;
+        const std::size_t row = static_cast<std::size_t>((start - log.first) / log.interval);
+        log.count[row] = lines.count(l);
+        for (std::size_t k = 0; k < keep.size(); ++k) {
+            float v[3];
+            lines.Get(l, keep[k], v);
+            log.series[k].min[row] = v[0];
+            log.series[k].avg[row] = v[1];
+            log.series[k].max[row] = v[2];
         }
+    }
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File OpenLog(const std::string& path, std::string& error)
+{
+    File file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        error = "cannot open " + path + ": " + std::strerror(errno);
+    return file;
+}
+
+} // namespace
+
+bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wanted, TrendLog& log,
+                  std::string& error)
+{
+    log = {};
+    const File file = OpenLog(path, error);
+    if (!file)
+        return false;
+    LineReader reader(file.get());
+    LogHeader header;
+    if (!ReadHeader(reader, path, header, error))
+        return false;
+    std::vector<std::size_t> keep; // kept parameters, in file order
+    for (std::size_t i = 0; i < header.parameters.size(); ++i) {
+        const TrendParameter& p = header.parameters[i];
+        log.available.push_back(p);
+        if (wanted.empty() || std::find(wanted.begin(), wanted.end(), p.name) != wanted.end()) {
+            keep.push_back(i);
+            log.series.push_back({p, {}, {}, {}});
+        }
+    }
+    for (const std::string& w : wanted)
+        if (std::none_of(log.series.begin(), log.series.end(), [&w](const TrendSeries& s) { return s.parameter.name == w; })) {
+            error = path + " has no parameter \"" + w + "\"";
+            return false;
+        }
+
+    // The column file when it matches the log as it is; otherwise the text.
+    ColumnFileView columns;
+    if (columns.Open(path, fileno(file.get()), header.text) && columns.parameters() == header.parameters.size()) {
+        Grid(columns, keep, log);
+    } else {
+        TextLines lines;
+        lines.kept = keep.size();
+        const bool read = ParseLines(
+            reader, path, header, keep,
+            [&lines](std::int64_t start, int count, const float* values) {
+                lines.starts.push_back(start);
+                lines.counts.push_back(count);
+                lines.values.insert(lines.values.end(), values, values + 3 * lines.kept);
+            },
+            error);
+        if (!read)
+            return false;
+        std::vector<std::size_t> order(keep.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        Grid(lines, order, log);
     }
     // The series in the order asked for.
     const auto rank = [&wanted](const TrendSeries& s) {
@@ -233,6 +337,23 @@ bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wante
     std::stable_sort(log.series.begin(), log.series.end(),
                      [&rank](const TrendSeries& a, const TrendSeries& b) { return rank(a) < rank(b); });
     return true;
+}
+
+bool ScanTrendLog(const std::string& path, std::vector<TrendParameter>& parameters,
+                  const std::function<void(std::int64_t, int, const float*)>& line, std::string& error)
+{
+    const File file = OpenLog(path, error);
+    if (!file)
+        return false;
+    LineReader reader(file.get());
+    LogHeader header;
+    if (!ReadHeader(reader, path, header, error))
+        return false;
+    parameters = header.parameters;
+    std::vector<std::size_t> all(parameters.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return ParseLines(reader, path, header, all, line, error);
 }
 
 TrendPyramid::TrendPyramid(const TrendSeries& s)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct TrendLog {
 // parameter is not in it, or it cannot be read. A last line without its LF (a log
 // being written) is left out.
 bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wanted, TrendLog& log,
+                  std::string& error);
+
+// Reads every line of a log file from its text, in file order: its start, count and the
+// minimum, average and maximum of every parameter (NaN where empty), without keeping
+// them. `parameters` receives the file's parameters. False as ReadTrendLog.
+bool ScanTrendLog(const std::string& path, std::vector<TrendParameter>& parameters,
+                  const std::function<void(std::int64_t start, int count, const float* values)>& line,
                   std::string& error);
 
 // Minimum, average and maximum of a span of rows of one series, from a pyramid of

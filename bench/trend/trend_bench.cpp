@@ -3,8 +3,9 @@
 //   opening a week of 1-s intervals            <= 3 x reading its bytes
 //   redraw at 1600 x 900, four parameters      <= 8 ms at any zoom
 //   resident memory with that log open          <= 300 MB
-// Processor time of this process, medians; the disk sync's own wait is not processor
-// time and is shown apart as wall time.
+// Processor time, medians: of this process, or of the measuring thread where the writer's
+// sync thread works beside it; the disk's own wait is not processor time and is shown
+// apart as wall time.
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/trend/TrendColumns.h"
 #include "analyzer/trend/TrendFile.h"
 #include "analyzer/trend/TrendLog.h"
 #include "analyzer/trend/TrendLogger.h"
@@ -35,6 +37,13 @@ double CpuMs()
 {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double ThreadCpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -103,17 +112,21 @@ int main(int argc, char** argv)
     constexpr std::int64_t kWeek = 7 * 86400;
     const std::int64_t t0 = 1772323200; // 2026-03-01 00:00 UTC
 
-    // A week of 1-s intervals, a 10-minute unplug every day.
+    // A week of 1-s intervals, a 10-minute unplug every day, written as the logger does:
+    // the log and its column file.
     const fs::path week = dir / "week.csv";
     {
-        std::FILE* f = std::fopen(week.c_str(), "wb");
-        std::string text = HeaderLine(set.parameters());
+        TrendFileWriter writer;
+        std::string error;
+        if (!writer.Open(week.string(), HeaderLine(set.parameters()), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        int queued = 0;
         TrendLogger logger(set, 1, 0, [&](const TrendInterval& i) {
-            AppendIntervalLine(text, i);
-            if (text.size() > (1 << 22)) {
-                std::fwrite(text.data(), 1, text.size(), f);
-                text.clear();
-            }
+            writer.Queue(i);
+            if (++queued % 6000 == 0 && !writer.Flush(error))
+                std::fprintf(stderr, "%s\n", error.c_str());
         });
         for (std::int64_t s = 0; s < kWeek; ++s) {
             if (s % 86400 >= 43200 && s % 86400 < 43800)
@@ -122,14 +135,18 @@ int main(int argc, char** argv)
                 logger.Add(Block(static_cast<double>(s)), static_cast<double>(t0 + s) + 0.3);
         }
         logger.Advance(static_cast<double>(t0 + kWeek));
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        if (!writer.Flush(error) || !writer.Sync(error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
     }
     const double bytes = static_cast<double>(fs::file_size(week));
-    std::printf("week-long log: %.0f lines, %.1f MB (%.0f bytes a line, %.1f MB a day)\n", double(kWeek),
-                bytes / 1e6, bytes / kWeek, bytes / 7 / 1e6);
+    const fs::path columns = ColumnsPath(week.string());
+    std::printf("week-long log: %.0f lines, %.1f MB (%.0f bytes a line, %.1f MB a day); its column file %.1f MB\n",
+                double(kWeek), bytes / 1e6, bytes / kWeek, bytes / 7 / 1e6, double(fs::file_size(columns)) / 1e6);
 
-    // Opening: the four plotted parameters, beside reading the bytes.
+    // Opening: the four plotted parameters, beside reading the bytes; from the column file
+    // (as a log this program wrote opens) and from the text alone (a log from elsewhere).
     const double readMs = Median(5, [&] {
         std::FILE* f = std::fopen(week.c_str(), "rb");
         std::vector<char> block(1 << 22);
@@ -140,8 +157,16 @@ int main(int argc, char** argv)
     const long rssBefore = ResidentKb();
     TrendLog log;
     std::string error;
-    const double openMs = Median(3, [&] {
-        if (!ReadTrendLog(week.string(), {"U1", "I1", "P", "f"}, log, error))
+    const std::vector<std::string> four = {"U1", "I1", "P", "f"};
+    const fs::path aside = dir / "aside.columns";
+    fs::rename(columns, aside);
+    const double textMs = Median(3, [&] {
+        if (!ReadTrendLog(week.string(), four, log, error))
+            std::fprintf(stderr, "%s\n", error.c_str());
+    });
+    fs::rename(aside, columns);
+    const double openMs = Median(5, [&] {
+        if (!ReadTrendLog(week.string(), four, log, error))
             std::fprintf(stderr, "%s\n", error.c_str());
     });
     const double pyramidT = CpuMs();
@@ -150,6 +175,7 @@ int main(int argc, char** argv)
     std::printf("open (4 parameters): %.0f ms beside reading the bytes %.0f ms: %.2fx (goal <= 3x); "
                 "pyramids %.0f ms more\n",
                 openMs, readMs, openMs / readMs, pyramidMs);
+    std::printf("open from the text alone (no column file): %.0f ms, %.1fx\n", textMs, textMs / readMs);
     // While logging, the Trend page adds each closed interval to the log it shows and
     // builds the plot's pyramids again; it does not read the file again.
     std::printf("Trend page per closed interval with the week shown: %.0f ms (reading the log again "
@@ -213,30 +239,50 @@ int main(int argc, char** argv)
         std::printf("per measurement, aggregation and line, 1-s intervals: %.2f us, %.2fx decoding (goal <= 0.5x)\n",
                     ms * 1000 / kMeasurements, ms / decodeMs);
     }
+    // As the window logs: every measurement may close an interval, whose line is written
+    // at once; the sync runs on the writer's own thread. The measuring thread's processor
+    // time is the cost to measuring; the sync thread's is shown apart.
     for (const double perSecond : {1.0, 10.0}) {
         TrendFileWriter writer;
         fs::remove(live);
+        fs::remove(ColumnsPath(live.string()));
         if (!writer.Open(live.string(), HeaderLine(set.parameters()), error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         const int interval = static_cast<int>(perSecond);
-        TrendLogger logger(set, interval, 0, [&](const TrendInterval& i) { writer.Append(i, error); });
+        TrendLogger logger(set, interval, 0, [&](const TrendInterval& i) { writer.Queue(i); });
         // One measurement a second, as the instrument gives them.
         double second = static_cast<double>(t0);
-        double wall = 0;
-        const double ms = Median(3, [&] {
-            const double w0 = WallMs();
-            for (int k = 0; k < kMeasurements / 3; ++k)
+        std::vector<double> thread, process, wall;
+        for (int round = 0; round < 3; ++round) {
+            const double c0 = CpuMs(), t0c = ThreadCpuMs(), w0 = WallMs();
+            for (int k = 0; k < kMeasurements / 3; ++k) {
                 logger.Add(sample, second += 1);
-            wall = WallMs() - w0;
-        });
-        std::printf("per measurement, with write and fdatasync, %2d-s intervals: %.2f us, %.2fx decoding "
-                    "(goal <= 0.5x); wall time %.0f us\n",
-                    interval, ms * 3000 / kMeasurements, ms * 3 / decodeMs, wall * 3000 / kMeasurements);
+                if (!writer.Flush(error))
+                    std::fprintf(stderr, "%s\n", error.c_str());
+            }
+            const double t1c = ThreadCpuMs();
+            if (!writer.Sync(error))
+                std::fprintf(stderr, "%s\n", error.c_str());
+            thread.push_back(t1c - t0c);
+            process.push_back(CpuMs() - c0);
+            wall.push_back(WallMs() - w0);
+        }
+        std::sort(thread.begin(), thread.end());
+        std::sort(process.begin(), process.end());
+        std::sort(wall.begin(), wall.end());
+        const double per = 3000.0 / kMeasurements;
+        const double intervals = kMeasurements / 3.0 / interval;
+        std::printf("per measurement, with the line written, %2d-s intervals: %.2f us on the measuring thread, "
+                    "%.2fx decoding (goal <= 0.5x); the sync thread %.0f us an interval; wall %.0f us\n",
+                    interval, thread[1] * per, thread[1] * 3 / decodeMs,
+                    std::max(0.0, process[1] - thread[1]) * 1000 / intervals, wall[1] * per);
     }
+    fs::remove(ColumnsPath(live.string()));
     std::printf("picture of the week: %s\n", (dir / "week.png").c_str());
     fs::remove(week);
+    fs::remove(columns);
     fs::remove(live);
     return 0;
 }

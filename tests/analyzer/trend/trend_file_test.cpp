@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,7 +13,12 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "analyzer/trend/TrendColumns.h"
 #include "analyzer/trend/TrendFile.h"
+#include "analyzer/trend/TrendLog.h"
 #include "analyzer/trend/TrendLogger.h"
 
 using namespace analyzer::trend;
@@ -39,7 +46,11 @@ struct CentralEuropeanTime {
 struct TempFile {
     fs::path path = fs::temp_directory_path() / ("pa-trend-" + std::to_string(::getpid()) + "-" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv");
-    ~TempFile() { fs::remove(path); }
+    ~TempFile()
+    {
+        fs::remove(path);
+        fs::remove(ColumnsPath(path.string()));
+    }
 };
 
 std::string ReadAll(const fs::path& p)
@@ -195,6 +206,121 @@ TEST(TrendFile, ResumingCutsATornLastLineAndAppendsAfterTheLastWholeOne)
     writer.Close();
     EXPECT_FALSE(writer.Open(file.path.string(), HeaderLine(HarmonicParameters().parameters()), error));
     EXPECT_NE(error.find("not a trend log of these parameters"), std::string::npos) << error;
+}
+
+// Reads the log once from its column file and once from its text alone (the column file
+// moved away meanwhile, which leaves the log itself untouched).
+struct BothWays {
+    TrendLog columns, text;
+    bool fromColumns = false;
+};
+
+BothWays ReadBothWays(const fs::path& log, const std::vector<std::string>& wanted)
+{
+    BothWays r;
+    std::string error;
+    EXPECT_TRUE(ReadTrendLog(log.string(), wanted, r.columns, error)) << error;
+    const fs::path columns = ColumnsPath(log.string()), aside = columns.string() + ".aside";
+    if (fs::exists(columns)) {
+        // The column file matches the log as it is: its lines are what is read.
+        const int fd = ::open(log.c_str(), O_RDONLY);
+        ColumnFileView view;
+        r.fromColumns = view.Open(log.string(), fd, Split(ReadAll(log), '\n')[0]);
+        ::close(fd);
+        fs::rename(columns, aside);
+    }
+    EXPECT_TRUE(ReadTrendLog(log.string(), wanted, r.text, error)) << error;
+    if (fs::exists(aside))
+        fs::rename(aside, columns);
+    return r;
+}
+
+void ExpectSameLog(const TrendLog& a, const TrendLog& b, const std::string& what)
+{
+    EXPECT_EQ(a.interval, b.interval) << what;
+    EXPECT_EQ(a.first, b.first) << what;
+    EXPECT_EQ(a.count, b.count) << what;
+    ASSERT_EQ(a.series.size(), b.series.size()) << what;
+    const auto same = [](const std::vector<float>& x, const std::vector<float>& y) {
+        return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+    };
+    for (std::size_t s = 0; s < a.series.size(); ++s) {
+        EXPECT_EQ(a.series[s].parameter.name, b.series[s].parameter.name) << what;
+        EXPECT_TRUE(same(a.series[s].min, b.series[s].min) && same(a.series[s].avg, b.series[s].avg) &&
+                    same(a.series[s].max, b.series[s].max))
+            << what << ": " << a.series[s].parameter.name;
+    }
+}
+
+TEST(TrendFile, TheColumnFileReadsAsTheTextAndIsUsedOnlyWhileTheLogIsUnchanged)
+{
+    TempFile file;
+    const MainParameters set;
+    const std::string header = HeaderLine(set.parameters());
+    std::string error;
+    std::int64_t next = 1772359200;
+    int k = 0;
+    // Intervals with varied values, NaN fields, empty intervals and a missing one.
+    const auto log = [&](int intervals) {
+        TrendFileWriter writer;
+        ASSERT_TRUE(writer.Open(file.path.string(), header, error)) << error;
+        TrendLogger logger(set, 10, 0, [&](const TrendInterval& i) { writer.Queue(i); });
+        for (int i = 0; i < intervals; ++i, next += 10, ++k) {
+            if (k % 5 == 3) {
+                logger.Advance(static_cast<double>(next + 10)); // none in this one
+            } else {
+                protocol::SamplingDataType d = Measurement(k);
+                if (k % 4 == 1)
+                    d.I2_rms = std::numeric_limits<float>::quiet_NaN();
+                logger.Add(d, next + 1.5);
+                logger.Add(Measurement(k + 100), next + 6.5);
+            }
+            if (i % 3 == 2)
+                ASSERT_TRUE(writer.Flush(error)) << error;
+        }
+        logger.Advance(static_cast<double>(next));
+        ASSERT_TRUE(writer.Flush(error) && writer.Sync(error)) << error;
+        next += 20; // the program did not run for one interval
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool fromColumns;
+    } steps[] = {
+        {"a new log", [&] { log(12); }, true},
+        {"the log resumed", [&] { log(7); }, true},
+        {"resumed after a torn last line",
+         [&] {
+             std::ofstream(file.path, std::ios::app | std::ios::binary) << IsoTime(next) << ",2,1.5";
+             log(4);
+         },
+         true},
+        {"a line added by hand",
+         [&] { std::ofstream(file.path, std::ios::app | std::ios::binary) << IsoTime(next) << ",1" << std::string(3 * 28, ',') << "\n"; },
+         false},
+        {"a value changed by hand in place",
+         [&] {
+             log(3);
+             std::string text = ReadAll(file.path);
+             const std::size_t at = text.rfind(",1");
+             text[at + 1] = '2';
+             std::ofstream(file.path, std::ios::binary | std::ios::trunc) << text;
+         },
+         false},
+        {"resumed after the hand edits", [&] { log(2); }, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        for (const std::vector<std::string>& wanted : {std::vector<std::string>{}, {"Q", "U1", "I2"}}) {
+            const BothWays read = ReadBothWays(file.path, wanted);
+            EXPECT_EQ(read.fromColumns, step.fromColumns) << step.what;
+            ExpectSameLog(read.columns, read.text, step.what);
+        }
+    }
+    // The hand-added line is in what is read (from the text).
+    TrendLog all;
+    ASSERT_TRUE(ReadTrendLog(file.path.string(), {"U1"}, all, error)) << error;
+    EXPECT_GT(all.rows(), 30u);
 }
 
 TEST(TrendFile, IsoTimesReadBack)
