@@ -356,35 +356,35 @@ bool ScanTrendLog(const std::string& path, std::vector<TrendParameter>& paramete
     return ParseLines(reader, path, header, all, line, error);
 }
 
+namespace {
+
+// std::fmin and std::fmax (the value where one side is NaN), written out so that they
+// compile to a compare rather than a call.
+inline float MinOf(float a, float b) { return std::isnan(a) || b < a ? b : a; }
+inline float MaxOf(float a, float b) { return std::isnan(a) || b > a ? b : a; }
+
+} // namespace
+
 TrendPyramid::TrendPyramid(const TrendSeries& s)
 {
-    Level base;
     const std::size_t n = s.min.size();
-    base.min = s.min;
-    base.max = s.max;
-    base.sum.resize(n);
-    base.n.resize(n);
+    std::vector<Node> base(n);
     for (std::size_t i = 0; i < n; ++i) {
         const bool has = !std::isnan(s.avg[i]);
-        base.sum[i] = has ? s.avg[i] : 0.0;
-        base.n[i] = has;
+        base[i] = {has ? s.avg[i] : 0.0, s.min[i], s.max[i], has ? 1 : 0};
     }
     levels_.push_back(std::move(base));
-    while (levels_.back().min.size() > 1) {
-        const Level& below = levels_.back();
-        Level up;
-        const std::size_t m = (below.min.size() + 1) / 2;
-        up.min.resize(m);
-        up.max.resize(m);
-        up.sum.resize(m);
-        up.n.resize(m);
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::size_t a = 2 * i, b = std::min(2 * i + 1, below.min.size() - 1);
-            // fmin/fmax take the value where one side is NaN.
-            up.min[i] = std::fmin(below.min[a], below.min[b]);
-            up.max[i] = std::fmax(below.max[a], below.max[b]);
-            up.sum[i] = below.sum[a] + (b != a ? below.sum[b] : 0.0);
-            up.n[i] = below.n[a] + (b != a ? below.n[b] : 0);
+    while (levels_.back().size() > 1) {
+        const std::vector<Node>& below = levels_.back();
+        std::vector<Node> up((below.size() + 1) / 2);
+        for (std::size_t i = 0; i < up.size(); ++i) {
+            const Node& a = below[2 * i];
+            if (2 * i + 1 == below.size()) {
+                up[i] = a;
+                continue;
+            }
+            const Node& b = below[2 * i + 1];
+            up[i] = {a.sum + b.sum, MinOf(a.min, b.min), MaxOf(a.max, b.max), a.n + b.n};
         }
         levels_.push_back(std::move(up));
     }
@@ -393,20 +393,20 @@ TrendPyramid::TrendPyramid(const TrendSeries& s)
 TrendPyramid::Span TrendPyramid::Query(std::size_t from, std::size_t to) const
 {
     Span r{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 0.0, 0};
-    const auto take = [&r](const Level& l, std::size_t i) {
-        r.min = std::fmin(r.min, l.min[i]);
-        r.max = std::fmax(r.max, l.max[i]);
-        r.sum += l.sum[i];
-        r.n += l.n[i];
+    const auto take = [&r](const Node& node) {
+        r.min = MinOf(r.min, node.min);
+        r.max = MaxOf(r.max, node.max);
+        r.sum += node.sum;
+        r.n += node.n;
     };
-    to = std::min(to, levels_.front().min.size());
+    to = std::min(to, levels_.front().size());
     // Climb: take the odd ends at each level, halve the rest.
     for (std::size_t level = 0; from < to && level < levels_.size(); ++level) {
-        const Level& l = levels_[level];
+        const std::vector<Node>& l = levels_[level];
         if (from & 1)
-            take(l, from++);
+            take(l[from++]);
         if (from < to && (to & 1))
-            take(l, --to);
+            take(l[--to]);
         from /= 2;
         to /= 2;
     }

@@ -56,12 +56,13 @@ public:
     Span Query(std::size_t from, std::size_t to) const;
 
 private:
-    struct Level {
-        std::vector<float> min, max;
-        std::vector<double> sum;
-        std::vector<int> n;
+    // A node's four figures side by side, so a step of a query touches one cache line.
+    struct Node {
+        double sum;
+        float min, max;
+        int n;
     };
-    std::vector<Level> levels_;
+    std::vector<std::vector<Node>> levels_;
 };
 
 } // namespace analyzer::trend

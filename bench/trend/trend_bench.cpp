@@ -273,11 +273,24 @@ int main(int argc, char** argv)
         std::sort(process.begin(), process.end());
         std::sort(wall.begin(), wall.end());
         const double per = 3000.0 / kMeasurements;
-        const double intervals = kMeasurements / 3.0 / interval;
         std::printf("per measurement, with the line written, %2d-s intervals: %.2f us on the measuring thread, "
-                    "%.2fx decoding (goal <= 0.5x); the sync thread %.0f us an interval; wall %.0f us\n",
-                    interval, thread[1] * per, thread[1] * 3 / decodeMs,
-                    std::max(0.0, process[1] - thread[1]) * 1000 / intervals, wall[1] * per);
+                    "%.2fx decoding (goal <= 0.5x); wall %.0f us\n",
+                    interval, thread[1] * per, thread[1] * 3 / decodeMs, wall[1] * per);
+        if (interval != 1)
+            continue;
+        // In real time every 1-s interval gets a sync of its own; above, the syncs of
+        // intervals that closed together were one. Here each line waits for its sync.
+        constexpr int kSyncs = 200;
+        const double c0 = CpuMs(), t0c = ThreadCpuMs(), w0 = WallMs();
+        for (int k = 0; k < kSyncs; ++k) {
+            logger.Add(sample, second += 1);
+            if (!writer.Flush(error) || !writer.Sync(error))
+                std::fprintf(stderr, "%s\n", error.c_str());
+        }
+        const double syncCpu = (CpuMs() - c0) - (ThreadCpuMs() - t0c);
+        std::printf("the writer's sync thread, one fdatasync an interval: %.0f us processor time, %.2f ms wall "
+                    "a sync (beside the measuring thread, which does not wait for it)\n",
+                    syncCpu * 1000 / kSyncs, (WallMs() - w0) / kSyncs);
     }
     fs::remove(ColumnsPath(live.string()));
     std::printf("picture of the week: %s\n", (dir / "week.png").c_str());
