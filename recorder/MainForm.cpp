@@ -464,6 +464,14 @@ void TForm1::SetLinkState(bool up, const std::string& reason)
 
 void TForm1::ReSentTimerTimer()
 {
+    // A reply that came while the program was held up (not scheduled for a second on a
+    // busy machine, a slow disk) waits in the port: the receive tick, which looks twice
+    // before it takes a reply, fired only once on waking. It is the reply, not a
+    // time-out; taking it keeps a stall from stopping a recording.
+    if (!UsingTcp() && Comm1.PortOpen() && Comm1.DataCount() > 0) {
+        ReplyArrived();
+        return;
+    }
     RequestFailed(true);
 }
 

@@ -19,6 +19,7 @@
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
 #include "toolkit/qt/QtDateFormats.h"
+#include "tests/TestPaths.h"
 
 TEST(MainWindowQt, StartUpAndTheCompactSwitchSetTheSameKindOfSize) {
     int argc = 1;
@@ -94,7 +95,7 @@ TEST(MainWindowQt, EveryStatusTextFitsItsPanel) {
                                   t::Measuring};
     std::vector<std::vector<std::string>> texts(5);
     for (const char *file : {"Language_CN.ini", "Language_TW.ini", "Language_EN.ini"}) {
-        const settings::IniFile language(std::string(PA_SOURCE_DIR) + "/Language/" + file);
+        const settings::IniFile language(std::string(testpaths::SourceDir()) + "/Language/" + file);
         const auto d = [&](std::size_t i) {
             return language.ReadString("Dialog", "D" + std::to_string(i), "") + "  ";
         };

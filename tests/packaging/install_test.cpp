@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/TestPaths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,7 +63,7 @@ protected:
     {
         prefix_ = fs::temp_directory_path() / ("install-test-" + std::to_string(getpid()));
         fs::remove_all(prefix_);
-        const Result r = Shell(Quoted(PA_CMAKE_COMMAND) + " --install " + Quoted(PA_BINARY_DIR) +
+        const Result r = Shell(Quoted(testpaths::CMakeCommand()) + " --install " + Quoted(testpaths::BinaryDir()) +
                                " --prefix " + Quoted(prefix_));
         ASSERT_EQ(r.status, 0) << r.out;
     }
@@ -196,10 +198,10 @@ TEST(Package, LandsInTheFolderCpackIsGiven)
 {
     const fs::path out = fs::temp_directory_path() / ("package-test-" + std::to_string(getpid()));
     fs::remove_all(out);
-    const fs::path oldPlace = fs::path(PA_BINARY_DIR) / "packages";
+    const fs::path oldPlace = fs::path(testpaths::BinaryDir()) / "packages";
     const bool oldPlaceExisted = fs::exists(oldPlace);
-    const Result r = Shell(Quoted(PA_CPACK_COMMAND) + " --config " +
-                           Quoted(fs::path(PA_BINARY_DIR) / "CPackConfig.cmake") + " -B " + Quoted(out) +
+    const Result r = Shell(Quoted(testpaths::CPackCommand()) + " --config " +
+                           Quoted(fs::path(testpaths::BinaryDir()) / "CPackConfig.cmake") + " -B " + Quoted(out) +
                            " -G TGZ -D CPACK_COMPONENTS_ALL=medium -D CPACK_STRIP_FILES=OFF");
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> made;
@@ -214,7 +216,7 @@ TEST(Package, LandsInTheFolderCpackIsGiven)
 
 TEST(PortRule, GivesBothProductsToDialoutWithStableNames)
 {
-    std::ifstream in(std::string(PA_SOURCE_DIR) + "/packaging/60-vexlo-tqx4870.rules");
+    std::ifstream in(std::string(testpaths::SourceDir()) + "/packaging/60-vexlo-tqx4870.rules");
     std::string line;
     int dialout = 0, links = 0;
     while (std::getline(in, line)) {

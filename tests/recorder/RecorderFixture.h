@@ -14,6 +14,7 @@
 #include "sim/BusModel.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
+#include "tests/TestPaths.h"
 
 namespace recorder_test {
 
@@ -60,15 +61,21 @@ struct Request {
 // The language files the programs ship, in the source tree.
 inline std::string ShippedLanguageDir()
 {
-    return (fs::path(RECORDER_TEST_SOURCE_DIR) / ".." / ".." / "Language").lexically_normal().string();
+    return (fs::path(testpaths::SourceDir()) / "Language").string();
 }
 
 // The recorder's windows on a virtual clock, with a bus of fixed-value slaves
 // (slave x 1000 + p + 0.5) on an in-memory line, its own settings and catalogues
 // in a temporary folder. `settings` is the SysSet.ini text to start with.
+// The virtual clock, which can also hold the program up as a busy machine does: time
+// jumps, and each timer due meanwhile fires once, as after a real stall.
+struct StallingLoop : toolkit::VirtualEventLoop {
+    void stall(std::int64_t milliseconds) { advanceSkippingMissed(milliseconds); }
+};
+
 struct RecorderFixture {
     TempDir dir;
-    toolkit::VirtualEventLoop loop;
+    StallingLoop loop;
     toolkit::ScriptedDialogs dialogs;
     std::shared_ptr<serial::MemoryLine> line = std::make_shared<serial::MemoryLine>();
     sim::BusModel bus{[] {

@@ -183,6 +183,29 @@ TEST(Acquisition, SilentBusIsRetriedEverySecondAndStopsARecordingAfterThreeTicks
     EXPECT_EQ(g.state().SampleMode, kContinuous);
 }
 
+// The program is held up for 1.5 s (a busy machine) right after a request, and the
+// reply waits in the port meanwhile: when the program runs again the reply is taken,
+// not counted as a time-out, even after a channel that really stopped answering.
+TEST(Acquisition, AReplyThatCameWhileTheProgramWasHeldUpIsTakenNotTimedOut)
+{
+    RecorderFixture f(Settings("AB"));
+    f.fault = [](const Request& r, std::vector<std::uint8_t>&, bool& drop) { drop = r.slave() == 1; };
+    f.dialogs.saveNames.push_back(f.dir / "held");
+    f.form().SeSkinSpeedButton1.click();
+    f.form().SeSkinSpeedButton8.click();
+    ASSERT_TRUE(f.form().RecordTimer.enabled());
+    for (int stalls = 0; stalls < 5; ++stalls) {
+        // Channel A's slave is silent: after its retries the poll asks B's once.
+        const std::size_t before = f.requests.size();
+        ASSERT_TRUE(f.runUntil([&] { return f.requests.size() > before && f.requests.back().slave() == 2; }));
+        const auto accepted = f.form().Statistics.accepted;
+        f.loop.stall(1500);
+        f.loop.advance(300);
+        EXPECT_EQ(f.form().Statistics.accepted, accepted + 1) << "stall " << stalls;
+        ASSERT_TRUE(f.form().RecordTimer.enabled()) << "the recording goes on after stall " << stalls;
+    }
+}
+
 TEST(Acquisition, StartingARecordingNeedsAFileButLeavesContinuousSamplingRunning)
 {
     RecorderFixture f(Settings("A"));

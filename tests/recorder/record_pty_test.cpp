@@ -20,6 +20,7 @@
 #include "RecorderFixture.h"
 #include "recorder/RecordFile.h"
 #include "tests/ProgramDir.h"
+#include "tests/TestPaths.h"
 
 extern char** environ;
 
@@ -265,7 +266,7 @@ TEST(RecordOverPty, ReadsASlaveServedByPymodbus)
         GTEST_SKIP() << "python3-pymodbus is not installed";
     TempDir dir;
     WriteText(dir / "set.ini", ChannelSettings({{1, 0}, {3, 7}}, 1));
-    const std::string peer = (fs::path(RECORDER_TEST_SOURCE_DIR) / "modbus_peer.py").string();
+    const std::string peer = (fs::path(testpaths::SourceDir()) / "tests" / "recorder" / "modbus_peer.py").string();
     Process slave({"/usr/bin/python3", peer, dir / "tty", "1=100:230.5", "3=114:1234.25"}, dir / "peer.err");
     const auto peerEnded = [&slave] {
         int status = 0;

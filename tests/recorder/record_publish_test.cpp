@@ -154,10 +154,12 @@ TEST(RecordPublish, SamplesQueuedByAKilledProgramAreSentByTheNextRun)
     Bench b;
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(b.dir / "tty"); }));
     {
-        // No broker: the samples wait on disk until the program is killed.
+        // No broker: the samples wait on disk until the program is killed. The publisher's
+        // thread writes a sample to disk moments after it is taken, so the kill comes a
+        // second (four samples) after the eighth.
         BackgroundProcess rec(b.Record("first.kqb", {"--seconds", "600"}), b.dir / "first.err");
-        ASSERT_TRUE(WaitUntil([&] { return ReadFile(b.dir / "first.err").find("\n8 samples") != std::string::npos; },
-                              15000))
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(b.dir / "first.err").find("\n12 samples") != std::string::npos; },
+                              20000))
             << ReadFile(b.dir / "first.err");
         EXPECT_NE(ReadFile(b.dir / "first.err").find("Connection refused"), std::string::npos);
         rec.killHard();

@@ -17,6 +17,7 @@
 #include "recorder/RecordFile.h"
 #include "tests/ProgramRun.h"
 #include "tests/SimTcp.h"
+#include "tests/TestPaths.h"
 
 using namespace recorder_test;
 using modbus::DataType;
@@ -239,7 +240,7 @@ TEST(RecordOverTcp, ReadsEveryTypeAndOrderFromPymodbusOverTcpAndRtu)
                         ":" + modbus::DataTypeName(v.channel.type) + ":" + modbus::WordOrderName(v.channel.order) +
                         ":" + v.text);
     }
-    const std::string peer = (fs::path(RECORDER_TEST_SOURCE_DIR) / "modbus_peer.py").string();
+    const std::string peer = (fs::path(testpaths::SourceDir()) / "tests" / "recorder" / "modbus_peer.py").string();
     for (const bool tcp : {true, false}) {
         SCOPED_TRACE(tcp ? "TCP" : "RTU");
         TempDir dir;

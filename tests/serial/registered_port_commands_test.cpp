@@ -13,6 +13,7 @@
 
 #include "serial/PortRegistry.h"
 #include "tests/ProgramRun.h"
+#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 using test_support::RunProgram;
@@ -116,7 +117,7 @@ TEST_F(PrivateRegistry, EveryCommandOpensTheRegisteredCom7)
         const char* printed; // on stdout
         const char* written; // a file the command makes in the scratch folder; empty: none
     };
-    const std::string settings = (fs::path(PA_SOURCE_DIR) / "recorder/data/demo-SysSet.ini").string();
+    const std::string settings = (fs::path(testpaths::SourceDir()) / "recorder/data/demo-SysSet.ini").string();
     const fs::path dir = runtime_;
     const Case cases[] = {
         {"power-analyzer", {"--steady"}, {"measure", "--port", "7", "--count", "1", "--out", dir / "m-{n}.kqm3"},

@@ -11,6 +11,7 @@
 #include "analyzer/options/InstrumentOptionsLink.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
+#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ struct Parts {
         dir = mkdtemp(templ.data());
         std::ofstream(dir / "SysSet.ini") << settings;
         const settings::Locations files{
-            (dir / "SysSet.ini").string(), {}, (fs::path(PA_SOURCE_DIR) / "Language").string()};
+            (dir / "SysSet.ini").string(), {}, (fs::path(testpaths::SourceDir()) / "Language").string()};
         options =
             std::make_unique<analyzer::AnalyzerSettings>(form, files, nullptr, [] { return 1033; });
         parts = std::make_unique<analyzer::InstrumentParts>(form, files);

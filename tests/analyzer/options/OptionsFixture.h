@@ -15,6 +15,7 @@
 #include "settings/LanguageChoice.h"
 #include "toolkit/ScriptedDialogs.h"
 #include "toolkit/VirtualEventLoop.h"
+#include "tests/TestPaths.h"
 
 namespace options_test {
 
@@ -26,7 +27,7 @@ using settings_test::WriteFile;
 // The shipped data files of the source tree.
 inline fs::path SourceDir()
 {
-    return PA_SOURCE_DIR;
+    return testpaths::SourceDir();
 }
 
 // A serial device that opens the in-memory line registered for the path it is
