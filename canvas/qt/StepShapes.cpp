@@ -88,6 +88,7 @@ void StepShapes::learnAll(const std::vector<int> &heights) {
         learnTogether(heights.data() + first, static_cast<int>(count));
         first += count;
     }
+    scratch_ = {};
 }
 
 void StepShapes::learnTogether(const int *heights, int count) {
@@ -99,9 +100,11 @@ void StepShapes::learnTogether(const int *heights, int count) {
     for (int i = 0; i < count; ++i)
         tallest = std::max(tallest, std::abs(heights[i]));
     const auto startRow = [&](int d) { return d >= 0 ? kMargin : kMargin - d; };
-    QImage scratch(count * kCell * r, (tallest + 2 * kMargin) * r, QImage::Format_Grayscale8);
+    // A row of cells is a multiple of four bytes, as a picture's rows must be.
+    const int width = count * kCell * r, height = (tallest + 2 * kMargin) * r;
+    scratch_.assign(static_cast<std::size_t>(width) * height, 0);
+    QImage scratch(scratch_.data(), width, height, width, QImage::Format_Grayscale8);
     scratch.setDevicePixelRatio(r);
-    scratch.fill(0);
     {
         QPainter painter(&scratch);
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -120,10 +123,10 @@ void StepShapes::learnTogether(const int *heights, int count) {
     struct Column {
         int runs = 0, top = 0, bottom = 0;
     };
-    std::vector<Column> columns(scratch.width());
-    for (int row = 0; row < scratch.height(); ++row) {
-        const uchar *line = scratch.constScanLine(row);
-        for (int column = 0; column < scratch.width(); ++column) {
+    std::vector<Column> columns(width);
+    for (int row = 0; row < height; ++row) {
+        const uchar *line = scratch_.data() + static_cast<std::size_t>(row) * width;
+        for (int column = 0; column < width; ++column) {
             if (line[column] == 0)
                 continue;
             Column &c = columns[column];

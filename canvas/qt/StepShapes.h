@@ -70,6 +70,8 @@ private:
     std::unique_ptr<std::atomic<std::uint8_t>[]> state_;
     std::unique_ptr<Run[]> runs_;
     std::mutex learning_;
+    // The learning pictures' pixels, one byte each, while learning.
+    std::vector<std::uint8_t> scratch_;
 };
 
 } // namespace canvas
