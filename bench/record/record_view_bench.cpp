@@ -3,7 +3,7 @@
 // window uses. Goal: under 5 ms. Shown beside: the first redraw after start-up (the first
 // surface of the process, which learns the shapes of the pen's segments from the painter)
 // and the first redraw on a new surface of the same view, as after a page switch or a
-// resize; goal for that one: within 2x a later redraw.
+// resize (the median of five new surfaces); goal for that one: within 2x a later redraw.
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -72,9 +72,15 @@ Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds, bool scrol
         return CpuMs() - t0;
     };
     const double startup = timedRedraw();
-    // A new surface for the same view, as a page switch or a resize makes.
-    frame.CreateSurface(1024, 768, factory);
-    const double first = timedRedraw();
+    // New surfaces for the same view, as a page switch or a resize makes them: the median
+    // of their first redraws.
+    std::vector<double> firsts;
+    for (int i = 0; i < 5; ++i) {
+        frame.CreateSurface(1024, 768, factory);
+        firsts.push_back(timedRedraw());
+    }
+    std::sort(firsts.begin(), firsts.end());
+    const double first = firsts[firsts.size() / 2];
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         if (scroll)

@@ -5,8 +5,8 @@
 // Older button's step, and a drag of ten pixels), and one sample per column with the
 // statistics table and the cursor readout. Goal: at most 8 ms. For one sample per column
 // and the squeezed recording also the first redraw after start-up (which learns the step
-// shapes at pixel ratios above 1) and the first on new surfaces, as the window makes them;
-// goal for that one: within 2x a later redraw.
+// shapes at pixel ratios above 1) and the first on new surfaces, as the window makes them
+// (the median of five); goal for that one: within 2x a later redraw.
 //
 // --ratio N gives the surfaces N device pixels per logical pixel, as on a high-DPI screen.
 // With --save DIR it also writes each case's surfaces as PNG files (and those of the
@@ -141,12 +141,19 @@ int main(int argc, char** argv)
     const double wholeStartup = timedRedraw();
     const Figures whole = Measure(rounds, redraw);
     save("whole");
-    // The first redraws on new surfaces.
-    chart.CreateSurfaces(1920, 1080, factory);
-    const double wholeFirst = timedRedraw();
+    // The first redraws on new surfaces: the median of five.
+    const auto firstOnNew = [&] {
+        std::vector<double> ms;
+        for (int i = 0; i < 5; ++i) {
+            chart.CreateSurfaces(1920, 1080, factory);
+            ms.push_back(timedRedraw());
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    const double wholeFirst = firstOnNew();
     chart.State.DisplayStep = 1;
-    chart.CreateSurfaces(1920, 1080, factory);
-    const double newestFirst = timedRedraw();
+    const double newestFirst = firstOnNew();
     chart.State.DisplayStep = squeezed;
     // Scrolling the squeezed recording: every step shows other samples in every column.
     const Figures older = Measure(rounds, [&] {
