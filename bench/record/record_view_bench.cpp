@@ -4,6 +4,9 @@
 // surface of the process, which learns the shapes of the pen's segments from the painter)
 // and the first redraw on a new surface of the same view, as after a page switch or a
 // resize (the median of five new surfaces); goal for that one: within 2x a later redraw.
+// With --save DIR it also writes each case's last picture as a PNG file, so that two
+// builds' drawings can be compared pixel for pixel.
+#include <QDir>
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/RecordView.h"
@@ -31,6 +35,10 @@ double CpuMs() {
 struct Figures {
     double median, best, startup, first;
 };
+
+// Where the pictures go (none when empty), and whether all could be written.
+std::string saveDir;
+bool saved = true;
 
 // `scroll`: every redraw shows the window 37 samples further on, as while scrolling.
 Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds, bool scroll = false) {
@@ -88,6 +96,11 @@ Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds, bool scrol
         ms.push_back(timedRedraw());
     }
     std::sort(ms.begin(), ms.end());
+    if (!saveDir.empty()) {
+        const std::string name = saveDir + "/x" + std::to_string(static_cast<int>(ratio)) + "-pen" +
+                                 std::to_string(penWidth) + (scroll ? "-scrolling" : cursor ? "-cursor" : "") + ".png";
+        saved = static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).SavePng(name) && saved;
+    }
     return {ms[ms.size() / 2], ms.front(), startup, first};
 }
 
@@ -104,14 +117,23 @@ void Print(const char *what, double ratio, int pen, const Figures &f) {
 int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: record_view_bench\n"
+            std::printf("usage: record_view_bench [--save DIR]\n"
                         "Times redraws of the record view at 1024 x 768 (512 samples x 6 traces) at pixel ratios 1\n"
                         "and 2: later redraws (goal < 5 ms at ratio 1), the first after start-up, and the first on\n"
-                        "a new surface (goal within 2x a later one).\n");
+                        "a new surface (goal within 2x a later one).\n"
+                        "  --save DIR  also write each case's picture as a PNG file into DIR\n");
             return 0;
+        }
+        if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            saveDir = argv[++i];
+            continue;
         }
         std::fprintf(stderr, "record_view_bench: unknown argument %s (try --help)\n", argv[i]);
         return 2;
+    }
+    if (!saveDir.empty() && !QDir().mkpath(QString::fromStdString(saveDir))) {
+        std::fprintf(stderr, "record_view_bench: cannot make %s\n", saveDir.c_str());
+        return 1;
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -126,5 +148,9 @@ int main(int argc, char **argv) {
             for (bool cursor : {false, true})
                 Print(cursor ? "cursor" : "no cursor", ratio, pen, RedrawMs(pen, cursor, ratio, rounds));
     Print("scrolling", 1.0, 2, RedrawMs(2, false, 1.0, rounds, true));
+    if (!saved) {
+        std::fprintf(stderr, "record_view_bench: cannot write the pictures into %s\n", saveDir.c_str());
+        return 1;
+    }
     return 0;
 }
