@@ -1,14 +1,21 @@
 // record_view_bench: one redraw of the record view at 1024 x 768 with 512 samples of all
 // six traces (the widest zoom), with and without the cursor, on the QPainter surface the
-// window uses. Goal: under 5 ms. The first redraw on a new surface is shown beside: it also
-// learns the shapes of the wide pen's segments.
+// window uses. Goal: under 5 ms. Shown beside: the first redraw after start-up (the first
+// surface of the process, which learns the shapes of the pen's segments from the painter)
+// and the first redraw on a new surface of the same view, as after a page switch or a
+// resize (the median of five new surfaces); goal for that one: within 2x a later redraw.
+// With --save DIR it also writes each case's last picture as a PNG file, so that two
+// builds' drawings can be compared pixel for pixel.
+#include <QDir>
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/RecordView.h"
@@ -26,8 +33,12 @@ double CpuMs() {
 }
 
 struct Figures {
-    double median, best, first;
+    double median, best, startup, first;
 };
+
+// Where the pictures go (none when empty), and whether all could be written.
+std::string saveDir;
+bool saved = true;
 
 // `scroll`: every redraw shows the window 37 samples further on, as while scrolling.
 Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds, bool scroll = false) {
@@ -56,34 +67,74 @@ Figures RedrawMs(int penWidth, bool cursor, double ratio, int rounds, bool scrol
     // The Record page's frame in a 1024 x 768 window: the client area less ribbon and
     // status bar, the paint box above the scroll bar.
     frame.SetFrameSize(1024, 768 - 83 - 22);
-    frame.CreateSurface(1024, 768, [ratio](int w, int h) {
-        return std::make_unique<canvas::QPainterCanvas>(w, h, ratio);
-    });
+    const auto factory = [ratio](int w, int h) { return std::make_unique<canvas::QPainterCanvas>(w, h, ratio); };
+    frame.CreateSurface(1024, 768, factory);
     if (cursor) {
         frame.PaintBox1MouseEnter();
         frame.PaintBox1MouseMove(500, 300);
     }
-    // The first redraw on a new surface also learns the shapes of the trace segments.
-    double t0 = CpuMs();
-    frame.Redraw();
-    static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
-    const double first = CpuMs() - t0;
+    const auto timedRedraw = [&] {
+        const double t0 = CpuMs();
+        frame.Redraw();
+        static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
+        return CpuMs() - t0;
+    };
+    const double startup = timedRedraw();
+    // New surfaces for the same view, as a page switch or a resize makes them: the median
+    // of their first redraws.
+    std::vector<double> firsts;
+    for (int i = 0; i < 5; ++i) {
+        frame.CreateSurface(1024, 768, factory);
+        firsts.push_back(timedRedraw());
+    }
+    std::sort(firsts.begin(), firsts.end());
+    const double first = firsts[firsts.size() / 2];
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         if (scroll)
             record->Point_Start = (record->Point_Start + 37) % (8192 - 512);
-        t0 = CpuMs();
-        frame.Redraw();
-        static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).image();
-        ms.push_back(CpuMs() - t0);
+        ms.push_back(timedRedraw());
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), first};
+    if (!saveDir.empty()) {
+        const std::string name = saveDir + "/x" + std::to_string(static_cast<int>(ratio)) + "-pen" +
+                                 std::to_string(penWidth) + (scroll ? "-scrolling" : cursor ? "-cursor" : "") + ".png";
+        saved = static_cast<canvas::QPainterCanvas &>(*frame.Canvas_RecordWave).SavePng(name) && saved;
+    }
+    return {ms[ms.size() / 2], ms.front(), startup, first};
+}
+
+void Print(const char *what, double ratio, int pen, const Figures &f) {
+    const double times = f.first / f.median;
+    std::printf("1024x768 x%.0f  pen %d px  %-10s median %6.2f ms  best %6.2f ms  start-up %6.2f ms  "
+                "first %6.2f ms = %4.1fx (goal <= 2x %s)%s\n",
+                ratio, pen, what, f.median, f.best, f.startup, f.first, times, times <= 2 ? "met" : "MISSED",
+                ratio == 1.0 ? (f.median < 5.0 ? "  (goal < 5 ms met)" : "  (goal < 5 ms MISSED)") : "");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("usage: record_view_bench [--save DIR]\n"
+                        "Times redraws of the record view at 1024 x 768 (512 samples x 6 traces) at pixel ratios 1\n"
+                        "and 2: later redraws (goal < 5 ms at ratio 1), the first after start-up, and the first on\n"
+                        "a new surface (goal within 2x a later one).\n"
+                        "  --save DIR  also write each case's picture as a PNG file into DIR\n");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) {
+            saveDir = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "record_view_bench: unknown argument %s (try --help)\n", argv[i]);
+        return 2;
+    }
+    if (!saveDir.empty() && !QDir().mkpath(QString::fromStdString(saveDir))) {
+        std::fprintf(stderr, "record_view_bench: cannot make %s\n", saveDir.c_str());
+        return 1;
+    }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -94,14 +145,12 @@ int main(int argc, char **argv) {
         rounds);
     for (double ratio : {1.0, 2.0})
         for (int pen : {1, 2})
-            for (bool cursor : {false, true}) {
-                const Figures f = RedrawMs(pen, cursor, ratio, rounds);
-                std::printf("1024x768 x%.0f  pen %d px  %-10s median %6.2f ms  best %6.2f ms  first %6.2f ms%s\n",
-                            ratio, pen, cursor ? "cursor" : "no cursor", f.median, f.best, f.first,
-                            ratio == 1.0 ? (f.median < 5.0 ? "  (goal met)" : "  (goal MISSED)") : "");
-            }
-    const Figures f = RedrawMs(2, false, 1.0, rounds, true);
-    std::printf("1024x768 x1  pen 2 px  scrolling  median %6.2f ms  best %6.2f ms  first %6.2f ms%s\n", f.median,
-                f.best, f.first, f.median < 5.0 ? "  (goal met)" : "  (goal MISSED)");
+            for (bool cursor : {false, true})
+                Print(cursor ? "cursor" : "no cursor", ratio, pen, RedrawMs(pen, cursor, ratio, rounds));
+    Print("scrolling", 1.0, 2, RedrawMs(2, false, 1.0, rounds, true));
+    if (!saved) {
+        std::fprintf(stderr, "record_view_bench: cannot write the pictures into %s\n", saveDir.c_str());
+        return 1;
+    }
     return 0;
 }

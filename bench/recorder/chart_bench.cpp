@@ -3,7 +3,10 @@
 // 2400 x 1600, scale surface of screen size): one sample per column at the newest end,
 // the whole recording squeezed into the width, a scroll of that squeezed recording (the
 // Older button's step, and a drag of ten pixels), and one sample per column with the
-// statistics table and the cursor readout. Goal: at most 8 ms.
+// statistics table and the cursor readout. Goal: at most 8 ms. For one sample per column
+// and the squeezed recording also the first redraw after start-up (which learns the step
+// shapes at pixel ratios above 1) and the first on new surfaces, as the window makes them
+// (the median of five); goal for that one: within 2x a later redraw.
 //
 // --ratio N gives the surfaces N device pixels per logical pixel, as on a high-DPI screen.
 // With --save DIR it also writes each case's surfaces as PNG files (and those of the
@@ -99,8 +102,8 @@ int main(int argc, char** argv)
     std::array<toolkit::Label, recorder::kChannels> names;
     toolkit::StatusBar status("StatusBar1", {180, 150, 100, 120, 150, 150, 150});
     recorder::TChart chart(recorder::ChartKind::Open, r, names, status, loop);
-    chart.CreateSurfaces(1920, 1080,
-                         [ratio](int w, int h) { return std::make_unique<canvas::QPainterCanvas>(w, h, ratio); });
+    const auto factory = [ratio](int w, int h) { return std::make_unique<canvas::QPainterCanvas>(w, h, ratio); };
+    chart.CreateSurfaces(1920, 1080, factory);
     // A group box that gives the chart's paint box 1600 x 900.
     const int groupWidth = 1600 + 10 + recorder::TChart::kPenStrip + recorder::TChart::kNarrow;
     const int groupHeight = 900 + 21 + recorder::TChart::kBottomRow;
@@ -124,14 +127,34 @@ int main(int argc, char** argv)
                                                                                   ".png") &&
                     saved;
     };
+    const auto timedRedraw = [&] {
+        const double t0 = CpuMs();
+        redraw();
+        return CpuMs() - t0;
+    };
     const int rounds = 60;
-    redraw();
+    const double newestStartup = timedRedraw();
     const Figures newest = Measure(rounds, redraw);
     save("newest");
     const int squeezed = kSamples / 1600;
     chart.State.DisplayStep = squeezed;
+    const double wholeStartup = timedRedraw();
     const Figures whole = Measure(rounds, redraw);
     save("whole");
+    // The first redraws on new surfaces: the median of five.
+    const auto firstOnNew = [&] {
+        std::vector<double> ms;
+        for (int i = 0; i < 5; ++i) {
+            chart.CreateSurfaces(1920, 1080, factory);
+            ms.push_back(timedRedraw());
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    const double wholeFirst = firstOnNew();
+    chart.State.DisplayStep = 1;
+    const double newestFirst = firstOnNew();
+    chart.State.DisplayStep = squeezed;
     // Scrolling the squeezed recording: every step shows other samples in every column.
     const Figures older = Measure(rounds, [&] {
         chart.OlderClick();
@@ -173,8 +196,16 @@ int main(int argc, char** argv)
         std::printf("%-48s median %6.2f ms  best %6.2f  worst %6.2f  (goal <= 8 ms: %s)\n", what, f.median, f.best,
                     f.worst, f.median <= 8 ? "met" : "NOT met");
     };
+    const auto printFirst = [](double startup, double first, const Figures& later) {
+        const double times = first / later.median;
+        std::printf("%-48s start-up %6.2f ms  first %6.2f ms = %4.1fx (goal <= 2x: %s)\n",
+                    "  first redraw: after start-up / new surfaces", startup, first, times,
+                    times <= 2 ? "met" : "NOT met");
+    };
     print("redraw, 1 sample per column", newest);
+    printFirst(newestStartup, newestFirst, newest);
     print("redraw, whole recording (562 per column)", whole);
+    printFirst(wholeStartup, wholeFirst, whole);
     print("scroll the whole recording, Older (500)", older);
     print("scroll the whole recording, drag 10 pixels", drag);
     print("redraw with the statistics table (1400 wide)", stats);

@@ -72,10 +72,10 @@ QPainterCanvas::QPainterCanvas(int width, int height, double devicePixelRatio, i
     image_.setDotsPerMeterY(dotsPerMeter);
     image_.fill(Qt::white);
     if (SegmentStamps::Usable(devicePixelRatio_))
-        stamps_ = std::make_unique<SegmentStamps>(image_.size(), devicePixelRatio_);
+        stamps_ = &SegmentStamps::ForRatio(static_cast<int>(devicePixelRatio_));
     // The ratios whose steps are checked against the painter.
     if (devicePixelRatio_ == 2 || devicePixelRatio_ == 3)
-        steps_ = std::make_unique<StepShapes>(static_cast<int>(devicePixelRatio_));
+        steps_ = &StepShapes::ForRatio(static_cast<int>(devicePixelRatio_));
 }
 
 QPainterCanvas::QPainterCanvas(QPaintDevice& device, std::optional<int> dpi)
@@ -128,21 +128,21 @@ QImage& QPainterCanvas::pixels()
 void QPainterCanvas::flushLines()
 {
     if (!bands_.Empty())
-        bands_.SetInto(pixels(), steps_.get());
+        bands_.SetInto(pixels(), steps_);
     if (pendingLines_.empty())
         return;
     const QPen pen = MakePen(pendingPen_, pendingPen_.color);
     const bool flat = pen.capStyle() == Qt::FlatCap;
     std::vector<QLineF> painted;
     if (stamps_ && !image_.isNull()) {
-        const QRgb color = ToQColor(pendingPen_.color).rgb();
-        QImage& picture = pixels();
+        std::vector<SegmentStamps::Segment> segments;
+        segments.reserve(pendingLines_.size());
         for (const auto& [from, to] : pendingLines_) {
             QPointF a, b;
             LineEnds(from, to, flat, a, b);
-            if (!stamps_->Stamp(picture, from, to, QLineF(a, b), pen, color))
-                painted.emplace_back(a, b);
+            segments.push_back({from, to, QLineF(a, b)});
         }
+        stamps_->Stamp(pixels(), segments, pen, ToQColor(pendingPen_.color).rgb(), painted);
     } else {
         for (const auto& [from, to] : pendingLines_) {
             QPointF a, b;
@@ -253,10 +253,7 @@ void QPainterCanvas::drawTrace(int x0, const int* y, int n, const Pen& pen, cons
         // to the picture for their device rows to be held and each height is known.
         const int far = StepShapes::kTallest;
         const auto near = [&](int row) { return row >= -far && row <= height_ + far; };
-        bool known = near(y[0]);
-        for (int i = 1; known && i < n; ++i)
-            known = near(y[i]) && steps_->Of(y[i] - y[i - 1]) != nullptr;
-        if (!known) {
+        if (!std::all_of(y, y + n, near) || !steps_->Learn(y, n)) {
             Canvas::drawTrace(x0, y, n, pen, gaps);
             return;
         }

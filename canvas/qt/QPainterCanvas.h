@@ -119,10 +119,12 @@ private:
     mutable std::unique_ptr<QPainter> painter_;
     std::vector<std::pair<Point, Point>> pendingLines_;
     Pen pendingPen_;
-    // Off-screen surfaces at a whole-number pixel ratio.
-    std::unique_ptr<SegmentStamps> stamps_;
-    // Off-screen surfaces at pixel ratio 2 or 3: the painter's steps of a trace.
-    std::unique_ptr<StepShapes> steps_;
+    // Off-screen surfaces at a whole-number pixel ratio: the segment shapes of that ratio,
+    // shared by all surfaces.
+    SegmentStamps* stamps_ = nullptr;
+    // Off-screen surfaces at pixel ratio 2 or 3: the painter's steps of a trace, shared
+    // likewise.
+    StepShapes* steps_ = nullptr;
     // Traces two pixels wide not yet set into the picture.
     TraceBands bands_;
     // The last font turned into a QFont.

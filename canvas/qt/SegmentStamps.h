@@ -4,6 +4,7 @@
 #include <QPen>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -18,33 +19,44 @@ namespace canvas {
 // picture. A trace of hundreds of short segments then costs a few span writes per segment
 // instead of a stroke each, with the same pixels.
 //
-// What the painter covers depends on the segment's shape and, through the rounding of its
-// floating-point coordinates, on the binary magnitude of the coordinates around its ends;
-// a shape is learnt at its first position and reused wherever those magnitudes are the
-// same. Segments along an axis (where a wide pen's round ends pass exactly through
-// neighbouring pixel centres), long segments, and segments near the picture's edges are
-// left to the painter.
+// What the painter covers depends on the pen's width, the pixel ratio, the segment's shape
+// and, through the rounding of its floating-point coordinates, on the binary magnitude of
+// the coordinates around its ends, not on the picture it lies in: a shape is learnt at its
+// first position and reused wherever those magnitudes are the same, on every surface of the
+// same pixel ratio. ForRatio() gives the one set of shapes the program's off-screen
+// surfaces share, so that a new surface (a page shown, a window resized) draws with the
+// shapes learnt before. Segments along an axis (where a wide pen's round ends pass exactly
+// through neighbouring pixel centres), long segments, and segments near the picture's
+// edges are left to the painter.
+//
+// Safe to use from several threads: one call of Stamp() at a time.
 class SegmentStamps {
 public:
-    // For an off-screen picture of `size` device pixels at a whole-number pixel ratio.
-    SegmentStamps(QSize size, double devicePixelRatio);
+    // A segment from pixel `from` to pixel `to` (logical pixels), which the painter draws
+    // as `line` (how the line's ends sit on the pixels follows from the pen's width alone).
+    struct Segment {
+        Point from, to;
+        QLineF line;
+    };
+
+    // Whether stamps can stand in for the painter at this pixel ratio.
+    static bool Usable(double devicePixelRatio);
+    // The shapes of a usable pixel ratio, shared by the whole program.
+    static SegmentStamps &ForRatio(int ratio);
+
+    explicit SegmentStamps(int ratio);
     ~SegmentStamps();
     SegmentStamps(const SegmentStamps &) = delete;
     SegmentStamps &operator=(const SegmentStamps &) = delete;
 
-    // Whether stamps can stand in for the painter at this pixel ratio.
-    static bool Usable(double devicePixelRatio);
-
-    // Writes the segment from pixel `from` to pixel `to` (logical pixels), which the painter
-    // draws as `line` with `pen` (solid; how the line's ends sit on the pixels follows
-    // from the pen's width alone), in `color` into `pixels`, an RGB32 picture of the size
-    // given at construction that no painter is drawing on. False, with nothing written,
-    // when the segment is left to the painter.
-    bool Stamp(QImage &pixels, Point from, Point to, const QLineF &line, const QPen &pen,
-               QRgb color);
+    // Writes the segments drawn with `pen` (solid) in `color` into `pixels`, an RGB32
+    // picture of this pixel ratio that no painter is drawing on, where it can; the lines
+    // of the others, left to the painter, are appended to `painted`.
+    void Stamp(QImage &pixels, const std::vector<Segment> &segments, const QPen &pen, QRgb color,
+               std::vector<QLineF> &painted);
 
     // Shapes learnt so far (for tests and benchmarks).
-    std::size_t Learnt() const { return shapes_.size(); }
+    std::size_t Learnt() const;
 
 private:
     struct Span {
@@ -53,13 +65,15 @@ private:
     struct Shape {
         std::uint32_t first, count; // into spans_
     };
-    const Shape *Learn(std::uint64_t key, Point from, Point to, const QLineF &line,
-                       const QPen &pen);
+    const Shape *Learn(std::uint64_t key, const Segment &segment, const QPen &pen);
+    // Makes the scratch picture reach at least `right` x `bottom` device pixels.
+    void ScratchReaching(int right, int bottom);
 
-    QSize size_;
     int ratio_;
-    // Where shapes are drawn by the painter to learn their pixels: a copy of the picture's
-    // geometry, made on first use.
+    mutable std::mutex mutex_;
+    // Where shapes are drawn by the painter to learn their pixels, at the place they lie
+    // in the picture: grown to the largest picture seen. Only the pixels around each
+    // shape are written, so most of a large scratch picture never takes memory.
     QImage scratch_;
     std::unique_ptr<QPainter> scratchPainter_;
     std::unordered_map<std::uint64_t, Shape> shapes_;

@@ -19,7 +19,7 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 } // namespace
 
-void TraceBands::SetInto(QImage& picture, StepShapes* shapes)
+void TraceBands::SetInto(QImage& picture, const StepShapes* shapes)
 {
     if (shapes)
         setInto<true>(picture, shapes);
@@ -28,7 +28,7 @@ void TraceBands::SetInto(QImage& picture, StepShapes* shapes)
 }
 
 template <bool Shaped>
-void TraceBands::setInto(QImage& picture, StepShapes* shapes)
+void TraceBands::setInto(QImage& picture, const StepShapes* shapes)
 {
     const int w = picture.width(), h = picture.height();
     uchar* const bits = picture.bits();

@@ -28,7 +28,7 @@ public:
     // Sets the collected traces into `picture` (RGB32, no painter drawing on it) and
     // forgets them: as bands, or with `shapes` as the painter's steps at its pixel ratio
     // (which must know every step height of the traces).
-    void SetInto(QImage& picture, StepShapes* shapes = nullptr);
+    void SetInto(QImage& picture, const StepShapes* shapes = nullptr);
 
 private:
     struct Trace {
@@ -44,7 +44,7 @@ private:
     };
 
     template <bool Shaped>
-    void setInto(QImage& picture, StepShapes* shapes);
+    void setInto(QImage& picture, const StepShapes* shapes);
 
     std::vector<Trace> traces_;
     std::vector<int> rows_;

@@ -11,12 +11,16 @@
 #include <array>
 #include <random>
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas/RecordingCanvas.h"
 #include "tests/canvas/Printers.h"
 #include "canvas/qt/QPainterCanvas.h"
+#include "canvas/qt/SegmentStamps.h"
+#include "canvas/qt/StepShapes.h"
 
 using namespace canvas;
 
@@ -643,47 +647,53 @@ TEST_F(QtCanvas, TracesDrawnTogetherSetTheirBandsInDrawingOrder)
     EXPECT_TRUE(together.image() == expected);
 }
 
-// Short segments of a solid pen are stamped from shapes learnt elsewhere in the picture:
-// wherever they lie (across the coordinates where the floating-point rounding of the
-// stroke changes, at the picture's edges, along the axes) and whatever their width, they
-// cover the pixels the painter covers when it strokes them one by one on a device.
+// Short segments of a solid pen are stamped from shapes learnt elsewhere in the picture
+// or on other surfaces of other sizes: wherever they lie (across the coordinates where the
+// floating-point rounding of the stroke changes, at the picture's edges, along the axes)
+// and whatever their width, they cover the pixels the painter covers when it strokes them
+// one by one on a device.
 TEST_F(QtCanvas, StampedSegmentsCoverThePaintersPixelsAnywhere)
 {
-    const int width = 1100, height = 800, cell = 40;
-    for (double ratio : Ratios) {
-        std::mt19937 random(11);
-        const auto upTo = [&](int n) { return static_cast<int>(random() % (2 * n + 1)) - n; };
-        QPainterCanvas stamped(width, height, ratio);
-        QImage reference(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
-        reference.setDevicePixelRatio(ratio);
-        reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
-        reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
-        QPainterCanvas painted(reference);
-        for (int round = 0; round < 8; ++round) {
-            const int pen = std::array{1, 2, 3, 5}[round % 4];
-            // One segment in each cell, the same few shapes again and again.
-            std::vector<std::pair<Point, Point>> segments;
-            for (int y = 0; y < height; y += cell)
-                for (int x = 0; x < width; x += cell) {
-                    const Point from{x + cell / 2 + upTo(cell / 2 - 8), y + cell / 2 + upTo(cell / 2 - 8)};
-                    const int kind = static_cast<int>(random() % 8);
-                    const Point to{from.X + (kind == 0 ? 0 : upTo(7)), from.Y + (kind == 1 ? 0 : upTo(7))};
-                    segments.emplace_back(from, to);
+    const int cell = 40;
+    // Wider, then taller than the surfaces before.
+    const QSize sizes[] = {{1100, 800}, {1700, 260}, {260, 1300}};
+    for (double ratio : Ratios)
+        for (const QSize size : sizes) {
+            const int width = size.width(), height = size.height();
+            std::mt19937 random(11);
+            const auto upTo = [&](int n) { return static_cast<int>(random() % (2 * n + 1)) - n; };
+            QPainterCanvas stamped(width, height, ratio);
+            QImage reference(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
+            reference.setDevicePixelRatio(ratio);
+            reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
+            reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+            QPainterCanvas painted(reference);
+            for (int round = 0; round < 8; ++round) {
+                const int pen = std::array{1, 2, 3, 5}[round % 4];
+                // One segment in each cell, the same few shapes again and again.
+                std::vector<std::pair<Point, Point>> segments;
+                for (int y = 0; y < height; y += cell)
+                    for (int x = 0; x < width; x += cell) {
+                        const Point from{x + cell / 2 + upTo(cell / 2 - 8), y + cell / 2 + upTo(cell / 2 - 8)};
+                        const int kind = static_cast<int>(random() % 8);
+                        const Point to{from.X + (kind == 0 ? 0 : upTo(7)), from.Y + (kind == 1 ? 0 : upTo(7))};
+                        segments.emplace_back(from, to);
+                    }
+                segments.emplace_back(Point{5, 3}, Point{width - 7, height - 2}); // long, edge to edge
+                for (Canvas* c : {static_cast<Canvas*>(&stamped), static_cast<Canvas*>(&painted)}) {
+                    Clear(*c, Black);
+                    c->setPenColor(round % 2 ? Red : White);
+                    c->setPenWidth(pen);
+                    for (const auto& [from, to] : segments) {
+                        c->MoveTo(from.X, from.Y);
+                        c->LineTo(to.X, to.Y);
+                    }
                 }
-            segments.emplace_back(Point{5, 3}, Point{width - 7, height - 2}); // long, edge to edge
-            for (Canvas* c : {static_cast<Canvas*>(&stamped), static_cast<Canvas*>(&painted)}) {
-                Clear(*c, Black);
-                c->setPenColor(round % 2 ? Red : White);
-                c->setPenWidth(pen);
-                for (const auto& [from, to] : segments) {
-                    c->MoveTo(from.X, from.Y);
-                    c->LineTo(to.X, to.Y);
-                }
+                painted.FinishPendingDrawing();
+                EXPECT_TRUE(stamped.image() == reference)
+                    << "ratio " << ratio << ", " << width << " x " << height << ", round " << round;
             }
-            painted.FinishPendingDrawing();
-            EXPECT_TRUE(stamped.image() == reference) << "ratio " << ratio << ", round " << round;
         }
-    }
 }
 
 // At a whole pixel ratio above 1 a trace two pixels wide is set into the picture step by
@@ -758,4 +768,84 @@ TEST_F(QtCanvas, TracesAtHigherRatiosCoverThePaintersPixels)
             }
             EXPECT_TRUE(traced.image() == reference) << c.what << ", ratio " << ratio;
         }
+}
+
+// The shapes of segments and trace steps are learnt once for all surfaces of a pixel
+// ratio: a new surface of another size (a page shown again, a window resized) draws the
+// same segments and traces with what the first one learnt, and the same pixels.
+TEST_F(QtCanvas, ShapesLearntOnOneSurfaceServeTheNext)
+{
+    const int y[] = {40, 95, 12, 13, 70, 41, 41, 100, 5};
+    const auto draw = [&](QPainterCanvas& c) {
+        Clear(c, Black);
+        c.setPenColor(Red);
+        c.setPenWidth(3);
+        c.MoveTo(10, 10);
+        for (const Point to : {Point{14, 17}, Point{19, 13}, Point{23, 30}, Point{30, 22}})
+            c.LineTo(to.X, to.Y);
+        c.setPenColor(Green);
+        c.setPenWidth(2);
+        c.Trace(40, y, 9);
+    };
+    QPainterCanvas first(100, 110, 2.0);
+    draw(first);
+    first.image();
+    const std::size_t segments = SegmentStamps::ForRatio(2).Learnt();
+    const int steps = StepShapes::ForRatio(2).Learnt();
+    QPainterCanvas next(140, 120, 2.0);
+    draw(next);
+    EXPECT_EQ(next.image().copy(0, 0, 200, 220), first.image());
+    EXPECT_EQ(SegmentStamps::ForRatio(2).Learnt(), segments);
+    EXPECT_EQ(StepShapes::ForRatio(2).Learnt(), steps);
+}
+
+// Surfaces drawn on two threads at once, each learning shapes neither has seen (a pen
+// four pixels wide, steps over a thousand pixels tall), still cover the painter's
+// pixels.
+TEST_F(QtCanvas, SurfacesOnTwoThreadsLearnTogether)
+{
+    constexpr int W = 200, H = 150;
+    constexpr double ratio = 3.0;
+    const auto draw = [](Canvas& c, int seed) {
+        Clear(c, Black);
+        c.setPenColor(White);
+        c.setPenWidth(4);
+        c.MoveTo(10, 10);
+        for (int i = 1; i < 40; ++i)
+            c.LineTo(10 + 4 * i, 20 + (i * seed) % 11 * 10);
+        std::vector<int> y;
+        for (int i = 0; i < 60; ++i)
+            y.push_back(i % 2 ? -500 - 17 * i - seed : 700 + 13 * i + seed);
+        c.setPenColor(Red);
+        c.setPenWidth(2);
+        if (auto* surface = dynamic_cast<QPainterCanvas*>(&c)) {
+            surface->Trace(20, y.data(), static_cast<int>(y.size()));
+            return;
+        }
+        c.MoveTo(20, y[0]);
+        for (std::size_t i = 1; i < y.size(); ++i)
+            c.LineTo(20 + static_cast<int>(i), y[i]);
+    };
+    std::vector<QImage> references;
+    for (const int seed : {3, 7}) {
+        QImage& reference = references.emplace_back(qRound(W * ratio), qRound(H * ratio), QImage::Format_RGB32);
+        reference.setDevicePixelRatio(ratio);
+        reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
+        reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+        QPainterCanvas stroked(reference);
+        draw(stroked, seed);
+    }
+    std::vector<std::unique_ptr<QPainterCanvas>> surfaces;
+    std::vector<std::thread> threads;
+    for (const int seed : {3, 7}) {
+        surfaces.push_back(std::make_unique<QPainterCanvas>(W, H, ratio));
+        threads.emplace_back([&surface = *surfaces.back(), seed, &draw] {
+            draw(surface, seed);
+            surface.image();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_TRUE(surfaces[0]->image() == references[0]);
+    EXPECT_TRUE(surfaces[1]->image() == references[1]);
 }
