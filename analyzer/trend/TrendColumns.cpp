@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "analyzer/trend/FileBytes.h"
 #include "analyzer/trend/TrendLog.h"
 
 namespace analyzer::trend {
@@ -42,34 +43,6 @@ void Describe(const struct stat& st, Head& head)
     head.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
-bool ReadFully(int fd, void* to, std::size_t n, off_t at)
-{
-    char* p = static_cast<char*>(to);
-    while (n > 0) {
-        const ssize_t r = pread(fd, p, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r, n -= static_cast<std::size_t>(r), at += r;
-    }
-    return true;
-}
-
-bool WriteFully(int fd, const void* from, std::size_t n, off_t at)
-{
-    const char* p = static_cast<const char*>(from);
-    while (n > 0) {
-        const ssize_t w = pwrite(fd, p, n, at);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w, n -= static_cast<std::size_t>(w), at += w;
-    }
-    return true;
-}
-
 std::string WithoutLf(const std::string& header)
 {
     return !header.empty() && header.back() == '\n' ? header.substr(0, header.size() - 1) : header;
@@ -80,7 +53,7 @@ std::string WithoutLf(const std::string& header)
 bool Matches(int fd, int logFd, const std::string& header, Head& head)
 {
     struct stat st {}, logSt {};
-    if (fstat(fd, &st) != 0 || fstat(logFd, &logSt) != 0 || !ReadFully(fd, &head, sizeof head, 0) ||
+    if (fstat(fd, &st) != 0 || fstat(logFd, &logSt) != 0 || !ReadFullyAt(fd, &head, sizeof head, 0) ||
         std::memcmp(head.magic, kMagic, sizeof kMagic) != 0 || head.headerBytes != header.size() || head.values == 0)
         return false;
     Head now{};
@@ -93,7 +66,7 @@ bool Matches(int fd, int logFd, const std::string& header, Head& head)
         static_cast<std::uint64_t>(st.st_size) != sizeof head + header.size() + head.rows * rowBytes)
         return false;
     std::string text(header.size(), '\0');
-    return ReadFully(fd, text.data(), text.size(), sizeof head) && text == header;
+    return ReadFullyAt(fd, text.data(), text.size(), sizeof head) && text == header;
 }
 
 void AppendRow(std::string& rows, std::int64_t start, std::int32_t count, const float* values, std::size_t n)
@@ -189,7 +162,7 @@ bool TrendColumnsWriter::WriteHead()
     head.values = values_;
     head.rows = rows_;
     Describe(st, head);
-    return WriteFully(fd_, &head, sizeof head, 0);
+    return WriteFullyAt(fd_, &head, sizeof head, 0);
 }
 
 void TrendColumnsWriter::Open(const std::string& logPath, int logFd, const std::string& header)
@@ -226,13 +199,13 @@ void TrendColumnsWriter::Open(const std::string& logPath, int logFd, const std::
                 AppendRow(rows, start, n, values, 3 * parameters.size());
                 ++count;
                 if (rows.size() >= (std::size_t{1} << 22)) {
-                    written = written && WriteFully(fd_, rows.data(), rows.size(), at);
+                    written = written && WriteFullyAt(fd_, rows.data(), rows.size(), at);
                     at += static_cast<off_t>(rows.size());
                     rows.clear();
                 }
             },
             error);
-        if (!read || !written || !WriteFully(fd_, rows.data(), rows.size(), at)) {
+        if (!read || !written || !WriteFullyAt(fd_, rows.data(), rows.size(), at)) {
             Discard();
             return;
         }
@@ -245,7 +218,7 @@ void TrendColumnsWriter::Open(const std::string& logPath, int logFd, const std::
         values_ = commas >= 1 ? commas - 1 : 0;
     }
     rows_ = count;
-    if (!WriteFully(fd_, text.data(), text.size(), sizeof(Head)) || !WriteHead())
+    if (!WriteFullyAt(fd_, text.data(), text.size(), sizeof(Head)) || !WriteHead())
         Discard();
 }
 
@@ -277,7 +250,7 @@ void TrendColumnsWriter::Commit()
     if (fd_ < 0)
         return;
     const off_t at = static_cast<off_t>(sizeof(Head) + headerBytes_ + rows_ * RowBytes(values_));
-    if (!WriteFully(fd_, pending_.data(), pending_.size(), at)) {
+    if (!WriteFullyAt(fd_, pending_.data(), pending_.size(), at)) {
         Discard();
         return;
     }

@@ -1,5 +1,7 @@
 #include "analyzer/trend/TrendFile.h"
 
+#include "analyzer/trend/FileBytes.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -37,19 +39,6 @@ void AppendTwoDigits(std::string& s, int v)
 std::string SystemError(const std::string& what, const std::string& path)
 {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-bool ReadAt(int fd, char* buf, std::size_t n, off_t at)
-{
-    while (n > 0) {
-        const ssize_t r = pread(fd, buf, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r, n -= static_cast<std::size_t>(r), at += r;
-    }
-    return true;
 }
 
 } // namespace
@@ -268,7 +257,7 @@ bool TrendFileWriter::Open(const std::string& path, const std::string& header, s
     }
     // An existing log: the same header, then whole lines up to the last LF.
     std::string first(std::min<off_t>(size, static_cast<off_t>(header.size())), '\0');
-    if (!ReadAt(fd_, first.data(), first.size(), 0)) {
+    if (!ReadFullyAt(fd_, first.data(), first.size(), 0)) {
         error = SystemError("cannot read", path);
         return false;
     }
@@ -283,7 +272,7 @@ bool TrendFileWriter::Open(const std::string& path, const std::string& header, s
     for (off_t chunk = 1 << 16; lastLf < 0; chunk *= 4) {
         from = size > chunk ? size - chunk : 0;
         tail.resize(static_cast<std::size_t>(size - from));
-        if (!ReadAt(fd_, tail.data(), tail.size(), from)) {
+        if (!ReadFullyAt(fd_, tail.data(), tail.size(), from)) {
             error = SystemError("cannot read", path);
             return false;
         }

@@ -270,15 +270,23 @@ void Grid(const Lines& lines, const std::vector<std::size_t>& keep, TrendLog& lo
     }
 }
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+// A log file open for reading, its header line read.
+struct OpenedLog {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
+    std::unique_ptr<LineReader> reader;
+    LogHeader header;
 
-File OpenLog(const std::string& path, std::string& error)
-{
-    File file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        error = "cannot open " + path + ": " + std::strerror(errno);
-    return file;
-}
+    bool Open(const std::string& path, std::string& error)
+    {
+        file.reset(std::fopen(path.c_str(), "rb"));
+        if (!file) {
+            error = "cannot open " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        reader = std::make_unique<LineReader>(file.get());
+        return ReadHeader(*reader, path, header, error);
+    }
+};
 
 } // namespace
 
@@ -286,13 +294,10 @@ bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wante
                   std::string& error)
 {
     log = {};
-    const File file = OpenLog(path, error);
-    if (!file)
+    OpenedLog opened;
+    if (!opened.Open(path, error))
         return false;
-    LineReader reader(file.get());
-    LogHeader header;
-    if (!ReadHeader(reader, path, header, error))
-        return false;
+    const LogHeader& header = opened.header;
     std::vector<std::size_t> keep; // kept parameters, in file order
     for (std::size_t i = 0; i < header.parameters.size(); ++i) {
         const TrendParameter& p = header.parameters[i];
@@ -310,13 +315,13 @@ bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wante
 
     // The column file when it matches the log as it is; otherwise the text.
     ColumnFileView columns;
-    if (columns.Open(path, fileno(file.get()), header.text) && columns.parameters() == header.parameters.size()) {
+    if (columns.Open(path, fileno(opened.file.get()), header.text) && columns.parameters() == header.parameters.size()) {
         Grid(columns, keep, log);
     } else {
         TextLines lines;
         lines.kept = keep.size();
         const bool read = ParseLines(
-            reader, path, header, keep,
+            *opened.reader, path, header, keep,
             [&lines](std::int64_t start, int count, const float* values) {
                 lines.starts.push_back(start);
                 lines.counts.push_back(count);
@@ -342,18 +347,14 @@ bool ReadTrendLog(const std::string& path, const std::vector<std::string>& wante
 bool ScanTrendLog(const std::string& path, std::vector<TrendParameter>& parameters,
                   const std::function<void(std::int64_t, int, const float*)>& line, std::string& error)
 {
-    const File file = OpenLog(path, error);
-    if (!file)
+    OpenedLog opened;
+    if (!opened.Open(path, error))
         return false;
-    LineReader reader(file.get());
-    LogHeader header;
-    if (!ReadHeader(reader, path, header, error))
-        return false;
-    parameters = header.parameters;
+    parameters = opened.header.parameters;
     std::vector<std::size_t> all(parameters.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;
-    return ParseLines(reader, path, header, all, line, error);
+    return ParseLines(*opened.reader, path, opened.header, all, line, error);
 }
 
 namespace {
