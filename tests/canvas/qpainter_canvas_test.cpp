@@ -383,6 +383,17 @@ TEST_F(QtCanvas, OpaqueRotatedTextTurnsItsBox)
 
 namespace {
 
+// A picture of width x height logical pixels at a device pixel ratio, with the
+// resolution a window of that ratio has, for the painter to draw the reference into.
+QImage ReferenceImage(int width, int height, double ratio)
+{
+    QImage image(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
+    image.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+    return image;
+}
+
 // The characters of `text` that the fonts Qt picks for `font` (with fontconfig's fallbacks)
 // cannot draw: those drawn as the font's "missing glyph" box, which has ink of its own.
 std::string MissingGlyphs(const QFont& font, const std::string& text)
@@ -534,10 +545,7 @@ TEST_F(QtCanvas, WideTracesDrawnTogetherCoverTheSamePixelsAsOneByOne)
     for (double ratio : {1.0, 2.0}) {
         QPainterCanvas together(64, 50, ratio);
         draw(together);
-        QImage reference(qRound(64 * ratio), qRound(50 * ratio), QImage::Format_RGB32);
-        reference.setDevicePixelRatio(ratio);
-        reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
-        reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+        QImage reference = ReferenceImage(64, 50, ratio);
         {
             QPainterCanvas oneByOne(reference);
             draw(oneByOne);
@@ -663,10 +671,7 @@ TEST_F(QtCanvas, StampedSegmentsCoverThePaintersPixelsAnywhere)
             std::mt19937 random(11);
             const auto upTo = [&](int n) { return static_cast<int>(random() % (2 * n + 1)) - n; };
             QPainterCanvas stamped(width, height, ratio);
-            QImage reference(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
-            reference.setDevicePixelRatio(ratio);
-            reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
-            reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+            QImage reference = ReferenceImage(width, height, ratio);
             QPainterCanvas painted(reference);
             for (int round = 0; round < 8; ++round) {
                 const int pen = std::array{1, 2, 3, 5}[round % 4];
@@ -740,10 +745,7 @@ TEST_F(QtCanvas, TracesAtHigherRatiosCoverThePaintersPixels)
     for (const double ratio : {2.0, 3.0})
         for (const Case& c : cases) {
             QPainterCanvas traced(W, H, ratio);
-            QImage reference(qRound(W * ratio), qRound(H * ratio), QImage::Format_RGB32);
-            reference.setDevicePixelRatio(ratio);
-            reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
-            reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+            QImage reference = ReferenceImage(W, H, ratio);
             {
                 QPainterCanvas stroked(reference);
                 for (Canvas* s : {static_cast<Canvas*>(&traced), static_cast<Canvas*>(&stroked)}) {
@@ -828,10 +830,7 @@ TEST_F(QtCanvas, SurfacesOnTwoThreadsLearnTogether)
     };
     std::vector<QImage> references;
     for (const int seed : {3, 7}) {
-        QImage& reference = references.emplace_back(qRound(W * ratio), qRound(H * ratio), QImage::Format_RGB32);
-        reference.setDevicePixelRatio(ratio);
-        reference.setDotsPerMeterX(qRound(96 * ratio / 0.0254));
-        reference.setDotsPerMeterY(qRound(96 * ratio / 0.0254));
+        QImage& reference = references.emplace_back(ReferenceImage(W, H, ratio));
         QPainterCanvas stroked(reference);
         draw(stroked, seed);
     }
