@@ -275,8 +275,9 @@ TEST(TrendFile, TheColumnFileReadsAsTheTextAndIsUsedOnlyWhileTheLogIsUnchanged)
                 logger.Add(d, next + 1.5);
                 logger.Add(Measurement(k + 100), next + 6.5);
             }
-            if (i % 3 == 2)
+            if (i % 3 == 2) {
                 ASSERT_TRUE(writer.Flush(error)) << error;
+            }
         }
         logger.Advance(static_cast<double>(next));
         ASSERT_TRUE(writer.Flush(error) && writer.Sync(error)) << error;
