@@ -11,4 +11,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+# Twice as many tests as processors: many of them wait on real time (simulators over
+# pseudo-terminals, brokers, timed recordings) rather than compute.
+ctest --output-on-failure -j "$(( $(nproc) * 2 ))" --timeout 300
