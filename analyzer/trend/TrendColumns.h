@@ -70,8 +70,6 @@ public:
     // Removes the column file: the log's last lines were not all written.
     void Discard();
 
-    bool active() const { return fd_ >= 0; }
-
 private:
     bool WriteHead();
 
