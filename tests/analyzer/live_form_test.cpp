@@ -33,7 +33,7 @@ std::vector<char> Bytes(const protocol::SamplingDataType& d)
 }
 
 // The main form without a port, its live view on recording surfaces, in a fresh folder.
-struct Fixture {
+struct LiveFormFixture {
     toolkit::VirtualEventLoop loop;
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
@@ -42,7 +42,7 @@ struct Fixture {
     std::vector<std::string> arguments;
     int refreshes = 0;
 
-    Fixture()
+    LiveFormFixture()
     {
         std::string templ = (fs::temp_directory_path() / "liveform-XXXXXX").string();
         dir = mkdtemp(templ.data());
@@ -58,7 +58,7 @@ struct Fixture {
             form.Frame_Test.Refresh();
         };
     }
-    ~Fixture() { fs::remove_all(dir); }
+    ~LiveFormFixture() { fs::remove_all(dir); }
 
     std::string at(const std::string& name) const { return (dir / name).string(); }
     const RecordingCanvas& parameters() const
@@ -71,7 +71,7 @@ struct Fixture {
 
 TEST(LiveForm, AMeasurementFileOnTheCommandLineShowsAtOnceAndSavesIdentically)
 {
-    Fixture f;
+    LiveFormFixture f;
     const auto stored = liveview_test::ThreePhaseMeasurement();
     stored->Wiring = 1; // 3P3W
     const fs::path path = f.dir / "m.kqm3";
@@ -94,7 +94,7 @@ TEST(LiveForm, AMeasurementFileOnTheCommandLineShowsAtOnceAndSavesIdentically)
 
 TEST(LiveForm, OpeningAndClicksMergeIntoOneRedrawAndAFailedOpenRequestsNone)
 {
-    Fixture f;
+    LiveFormFixture f;
     f.form.FormCreate();
     f.form.FormResize();
     f.loop.advance(1000);

@@ -16,23 +16,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Fixture {
+struct RecordPageFixture {
     toolkit::VirtualEventLoop loop;
     toolkit::ScriptedDialogs dialogs;
     analyzer::AnalyzerState state;
     analyzer::TForm1 form{state, loop, dialogs};
     fs::path dir;
 
-    Fixture() {
+    RecordPageFixture() {
         std::string templ = (fs::temp_directory_path() / "record-page-XXXXXX").string();
         dir = mkdtemp(templ.data());
         form.FormCreate();
     }
-    ~Fixture() { fs::remove_all(dir); }
+    ~RecordPageFixture() { fs::remove_all(dir); }
 };
 
 TEST(RecordPage, ARecordSavedBeforeAnyRecordingIsEmptyAtTheStartUpZoomAndTime) {
-    Fixture f;
+    RecordPageFixture f;
     f.dialogs.saveNames.push_back((f.dir / "empty").string());
     f.form.SpeedButton(16).click();
     const fs::path path = f.dir / "empty.kqr3";
@@ -50,7 +50,7 @@ TEST(RecordPage, ARecordSavedBeforeAnyRecordingIsEmptyAtTheStartUpZoomAndTime) {
 }
 
 TEST(RecordPage, ZoomButtonStepsTheRecordingsWindowAndAsksForARedraw) {
-    Fixture f;
+    RecordPageFixture f;
     int redraws = 0;
     f.form.RefreshRecordView = [&] { ++redraws; };
     std::vector<int> seen;
@@ -64,7 +64,7 @@ TEST(RecordPage, ZoomButtonStepsTheRecordingsWindowAndAsksForARedraw) {
 }
 
 TEST(RecordPage, ARecordFileOnTheCommandLineOpensIntoTheRecordView) {
-    Fixture f;
+    RecordPageFixture f;
     f.state.RecordData.Total_Record_quantity = 2048;
     f.state.RecordData.Point_Start = 1000;
     f.state.RecordData.U3_Sampling[5] = 123;
@@ -84,7 +84,7 @@ TEST(RecordPage, ARecordFileOnTheCommandLineOpensIntoTheRecordView) {
 // A file the analyzer does not open, named on the command line: the window starts and
 // says so, naming it, and shows neither a recording nor a measurement from it.
 TEST(RecordPage, AFileOfAnotherKindOnTheCommandLineIsNamedNotOpened) {
-    Fixture f;
+    RecordPageFixture f;
     const fs::path notes = f.dir / "notes.txt";
     std::ofstream(notes) << "not a recording\n";
     const auto recordBefore = f.state.RecordData.Total_Record_quantity;

@@ -20,8 +20,8 @@ constexpr Rect kPane{10, 40, 1010, 440};
 const int kBoxLeft[kHarmonicPages] = {85, 161, 236, 312, 387, 462, 538, 613, 688, 764, 839, 915};
 
 // A harmonic page of a measurement drawn on a new recording canvas.
-struct Draw : RecordingCanvas {
-    Draw(int page, const protocol::SamplingDataType& m)
+struct HarmonicDraw : RecordingCanvas {
+    HarmonicDraw(int page, const protocol::SamplingDataType& m)
     {
         DisplayControlType d = Settings();
         d.Display_THD_Index = page;
@@ -66,7 +66,7 @@ TEST(HarmonicView, CheckBoxesMarkTheSelectedPage)
 {
     for (int page : {0, 1, 11, 12, -1}) {
         SCOPED_TRACE(page);
-        const Draw canvas(page, Measurement());
+        const HarmonicDraw canvas(page, Measurement());
         const auto fills = canvas.ofKind(DrawOp::Kind::FillRect);
         ASSERT_EQ(fills.size(), 12u);
         for (int k = 0; k < kHarmonicPages; ++k) {
@@ -98,7 +98,7 @@ TEST(HarmonicView, CheckBoxesMarkTheSelectedPage)
 
 TEST(HarmonicView, AnIndexBeyondTheLastPageDrawsOnlyTheCheckBoxes)
 {
-    const Draw canvas(12, Measurement());
+    const HarmonicDraw canvas(12, Measurement());
     EXPECT_TRUE(canvas.lines().empty());
     EXPECT_TRUE(canvas.ofKind(DrawOp::Kind::Rectangle).empty());
     EXPECT_EQ(canvas.texts().size(), 12u);
@@ -107,7 +107,7 @@ TEST(HarmonicView, AnIndexBeyondTheLastPageDrawsOnlyTheCheckBoxes)
 
 TEST(HarmonicView, BarChartScaledToTheTallestBar)
 {
-    const Draw canvas(0, PureFundamental());
+    const HarmonicDraw canvas(0, PureFundamental());
 
     // Baseline, ten dotted tenths up to the 100% line, ticks every fifth harmonic.
     const auto scaleLines = canvas.lines(Scale);
@@ -141,7 +141,7 @@ TEST(HarmonicView, LargeDcMakesBarZeroTheTallest)
 {
     protocol::SamplingDataType m = Measurement();
     Sine(m.u1_Sampling, 5000, 2, 0, 10000); // 100 V DC, 35.36 V RMS fundamental
-    const auto bars = Bars(Draw(0, m), U1Color);
+    const auto bars = Bars(HarmonicDraw(0, m), U1Color);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0], (Rect{8, 40, 12, 400}));
     EXPECT_EQ(bars[1], (Rect{28, 273, 32, 400}));
@@ -170,7 +170,7 @@ TEST(HarmonicView, ReportTables)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
-        const Draw canvas(c.page, c.m);
+        const HarmonicDraw canvas(c.page, c.m);
         for (const Cell& cell : c.cells) {
             const DrawOp* op = TextAt(canvas, cell.at.X, cell.at.Y);
             ASSERT_NE(op, nullptr) << cell.text;

@@ -14,14 +14,14 @@ using namespace views_test;
 namespace {
 
 // W = 800, H = 480: centre (405, 300) (half the right edge), radius 218, diameter 436.
-constexpr Rect kPlot{10, 60, 810, 540};
+constexpr Rect kPhasePlot{10, 60, 810, 540};
 constexpr Point kCentre{405, 300};
 
 // The phase diagram of a measurement drawn on a new recording canvas (font 8 points).
-struct Draw : RecordingCanvas {
-    explicit Draw(const protocol::SamplingDataType& m, const DisplayControlType& d = Settings())
+struct PhaseDraw : RecordingCanvas {
+    explicit PhaseDraw(const protocol::SamplingDataType& m, const DisplayControlType& d = Settings())
     {
-        PrintDeg(*this, kPlot, d, m);
+        PrintDeg(*this, kPhasePlot, d, m);
     }
 };
 
@@ -92,7 +92,7 @@ TEST(PhaseDiagram, ArrowsPointAlongThePhaseAndScaleToTheLargestPeak)
         m.I1_peak = c.peaks[3], m.I2_peak = c.peaks[4], m.I3_peak = c.peaks[5];
         m.U1_Phase = c.phases[0], m.U2_Phase = c.phases[1], m.U3_Phase = c.phases[2];
         m.I1_Phase = c.phases[3], m.I2_Phase = c.phases[4], m.I3_Phase = c.phases[5];
-        const Draw canvas(m);
+        const PhaseDraw canvas(m);
         for (Color color : {kPhaseColorU1, kPhaseColorU2, kPhaseColorU3, kPhaseColorI1,
                             kPhaseColorI2, kPhaseColorI3}) {
             const auto drawn = ArrowIn(canvas, color);
@@ -111,7 +111,7 @@ TEST(PhaseDiagram, ArrowsPointAlongThePhaseAndScaleToTheLargestPeak)
 
 TEST(PhaseDiagram, GraduatedCirclesAndLabels)
 {
-    const Draw canvas(Measurement());
+    const PhaseDraw canvas(Measurement());
     const auto ellipses = canvas.ofKind(DrawOp::Kind::Ellipse);
     ASSERT_EQ(ellipses.size(), 2u);
     EXPECT_EQ(ellipses[0]->rect, (Rect{187, 82, 624, 519}));
@@ -151,7 +151,7 @@ TEST(PhaseDiagram, TextsOfInputsLineVoltagesAndPowerFactor)
     d.Display_WAVE_U2_Index = 0; // neither arrow nor texts
     protocol::SamplingDataType m = Measurement();
     m.Trigger = 3;
-    const Draw canvas(m, d);
+    const PhaseDraw canvas(m, d);
     struct Case {
         int x, y;
         const char* text;
@@ -191,7 +191,7 @@ TEST(PhaseDiagram, TextsUseTheSurfacesCurrentSizeAndTriggerU1)
 {
     RecordingCanvas canvas;
     canvas.setFontSize(10);
-    PrintDeg(canvas, kPlot, Settings(), Measurement());
+    PrintDeg(canvas, kPhasePlot, Settings(), Measurement());
     EXPECT_EQ(TextAt(canvas, 10, 84)->font.size, 10);
     EXPECT_EQ(TextStringAt(canvas, 639, 292), "0"); // h = -13: 300 + trunc(-13 / 1.5)
     EXPECT_EQ(TextStringAt(canvas, 600, 84), "Trigger :  U1");
@@ -203,7 +203,7 @@ TEST(PhaseDiagram, ValuesThatAreNotNumbersDrawNoArrows)
     m.U1_peak = std::numeric_limits<float>::quiet_NaN();
     m.I1_peak = std::numeric_limits<float>::infinity();
     m.U2_Phase = std::numeric_limits<float>::quiet_NaN();
-    const Draw canvas(m);
+    const PhaseDraw canvas(m);
     EXPECT_TRUE(canvas.lines(kPhaseColorU1).empty());
     EXPECT_TRUE(canvas.lines(kPhaseColorI1).empty());
     EXPECT_TRUE(canvas.lines(kPhaseColorU2).empty());

@@ -14,7 +14,7 @@ namespace {
 using canvas::DrawOp;
 using canvas::RecordingCanvas;
 
-constexpr display::Rect kPlot{8, 31, 1016, 722};
+constexpr display::Rect kRecordPlot{8, 31, 1016, 722};
 
 struct ViewFixture {
     std::unique_ptr<protocol::RecordDataType> record = std::make_unique<protocol::RecordDataType>();
@@ -30,7 +30,7 @@ struct ViewFixture {
     }
     void draw(int x = 0, int en = 0) {
         canvas.clear();
-        display::DisplayRecordWave(canvas, kPlot, dc, *record, switches, x, 0, en);
+        display::DisplayRecordWave(canvas, kRecordPlot, dc, *record, switches, x, 0, en);
     }
     // The lines of one trace (drawn in its colour with the trace pen).
     std::vector<const DrawOp *> trace(display::Color color) const {
@@ -75,7 +75,7 @@ TEST(RecordView, TimeLabelsStayLegibleInThePrintColours) {
 TEST(RecordView, WithoutARecordingSixFlatTracesLieOnTheCentreLine) {
     ViewFixture f;
     f.draw();
-    const int centre = kPlot.Top + kPlot.Height() / 2;
+    const int centre = kRecordPlot.Top + kRecordPlot.Height() / 2;
     for (display::Color color :
          {f.dc.CH1_VoltageColor, f.dc.CH2_VoltageColor, f.dc.CH3_VoltageColor,
           f.dc.CH1_CurrentColor, f.dc.CH2_CurrentColor, f.dc.CH3_CurrentColor}) {
@@ -83,7 +83,7 @@ TEST(RecordView, WithoutARecordingSixFlatTracesLieOnTheCentreLine) {
         ASSERT_EQ(lines.size(), 63u) << color;
         for (const DrawOp *op : lines)
             EXPECT_EQ(op->points[1].Y, centre);
-        EXPECT_EQ(lines.back()->points[1].X, kPlot.Right);
+        EXPECT_EQ(lines.back()->points[1].X, kRecordPlot.Right);
     }
 }
 
@@ -93,12 +93,12 @@ TEST(RecordView, EachTraceFillsThePlotToItsOwnPeak) {
     f.record->U1_Sampling[10] = 1000;
     f.record->I1_Sampling[20] = -50;
     f.draw();
-    const int centre = kPlot.Top + kPlot.Height() / 2;
+    const int centre = kRecordPlot.Top + kRecordPlot.Height() / 2;
     const auto u1 = f.trace(f.dc.CH1_VoltageColor);
     const auto i1 = f.trace(f.dc.CH1_CurrentColor);
-    EXPECT_EQ(u1[9]->points[1].Y, kPlot.Top); // the voltage peak touches the top
-    const int division = kPlot.Height() / 8;
-    EXPECT_NEAR(i1[19]->points[1].Y, centre + (centre - kPlot.Top - division), 1);
+    EXPECT_EQ(u1[9]->points[1].Y, kRecordPlot.Top); // the voltage peak touches the top
+    const int division = kRecordPlot.Height() / 8;
+    EXPECT_NEAR(i1[19]->points[1].Y, centre + (centre - kRecordPlot.Top - division), 1);
 }
 
 TEST(RecordView, ZoomStepsThroughFourWindowsAndLeavesOtherValues) {
@@ -131,13 +131,13 @@ TEST(RecordView, NoReadOutsideTheArraysAndOddZoomsDrawSanely) {
         f.record->Total_Record_quantity = c.total;
         f.record->Point_Start = c.start;
         f.record->Display_Number = c.zoom;
-        f.draw(kPlot.Right + 40, 1);
+        f.draw(kRecordPlot.Right + 40, 1);
         const auto u1 = f.trace(f.dc.CH1_VoltageColor);
         ASSERT_EQ(u1.size(), c.lines) << c.name;
         for (const DrawOp *op : u1)
-            EXPECT_TRUE(op->points[1].X >= kPlot.Left && op->points[1].X <= kPlot.Right) << c.name;
+            EXPECT_TRUE(op->points[1].X >= kRecordPlot.Left && op->points[1].X <= kRecordPlot.Right) << c.name;
         if (c.start >= protocol::kRecordSamples - 10) {
-            EXPECT_EQ(u1.back()->points[1].Y, kPlot.Top + kPlot.Height() / 2) << c.name;
+            EXPECT_EQ(u1.back()->points[1].Y, kRecordPlot.Top + kRecordPlot.Height() / 2) << c.name;
         }
         EXPECT_EQ(+f.record->Display_Number, c.zoom) << c.name; // the record keeps its value
     }
@@ -151,9 +151,9 @@ TEST(RecordView, CursorReadsTheSampleUnderItAndTheEntryAtTheArraysEnds) {
         const char *u1;
     } cases[] = {
         // n = Round((x - L) / W x 64) + Point_Start - 1.
-        {"in the window", 0, kPlot.Left + kPlot.Width() / 2, "16.0 V"}, // sample 31
+        {"in the window", 0, kRecordPlot.Left + kRecordPlot.Width() / 2, "16.0 V"}, // sample 31
         {"left of the plot at the start", 0, 0, "0.5 V"},               // n = -1: sample 0
-        {"right of the last entry", protocol::kRecordSamples - 1, kPlot.Right, "288.0 V"},
+        {"right of the last entry", protocol::kRecordSamples - 1, kRecordPlot.Right, "288.0 V"},
     };
     for (const Case &c : cases) {
         ViewFixture f;

@@ -19,8 +19,8 @@ constexpr Rect kPlot{10, 60, 810, 540};
 const std::array<Color, 6> kTraceColors{U1Color, U2Color, U3Color, I1Color, I2Color, I3Color};
 
 // The waveform view of a measurement drawn on a new recording canvas.
-struct Draw : RecordingCanvas {
-    explicit Draw(const protocol::SamplingDataType& m, const DisplayControlType& d = Settings())
+struct WaveformDraw : RecordingCanvas {
+    explicit WaveformDraw(const protocol::SamplingDataType& m, const DisplayControlType& d = Settings())
     {
         DisplaySamplingWave(*this, kPlot, d, m);
     }
@@ -54,7 +54,7 @@ bool HasLine(const RecordingCanvas& canvas, Point from, Point to, PenStyle style
 
 TEST(WaveformView, GridOfTenByEightDivisionsWithCentreTicks)
 {
-    const Draw canvas(Measurement());
+    const WaveformDraw canvas(Measurement());
     EXPECT_EQ(canvas.lines(Scale).size(), 9u + 8u + 11u + 10u);
     EXPECT_TRUE(HasLine(canvas, {10, 60}, {810, 60}, PenStyle::Dot));
     EXPECT_TRUE(HasLine(canvas, {10, 540}, {810, 540}, PenStyle::Dot));
@@ -68,7 +68,7 @@ TEST(WaveformView, GridOfTenByEightDivisionsWithCentreTicks)
 
 TEST(WaveformView, EveryTraceFillsThreeDivisionsAboveTheCentre)
 {
-    const Draw canvas(Measurement());
+    const WaveformDraw canvas(Measurement());
     // U1 peaks at 20000 raw units, I1 at 100: both reach y = 300 - 180.
     for (Color color : {U1Color, I1Color}) {
         const auto lines = canvas.lines(color);
@@ -116,7 +116,7 @@ TEST(WaveformView, TracesFollowTheFlagsAndTheSampleCount)
         d.Display_WAVE_I3_Index = c.flags[5];
         protocol::SamplingDataType m = Measurement();
         m.SamplingNumber = c.samplingNumber;
-        const Draw canvas(m, d);
+        const WaveformDraw canvas(m, d);
         for (std::size_t t = 0; t < kTraceColors.size(); ++t) {
             const auto lines = canvas.lines(kTraceColors[t]);
             EXPECT_EQ(lines.size(), c.flags[t] == 1 ? c.linesPerShownTrace : 0u) << "trace " << t;
@@ -144,7 +144,7 @@ TEST(WaveformView, TimePerDivisionCaption)
     for (const Case& c : cases) {
         protocol::SamplingDataType m = Measurement();
         m.U1_Frequency = c.frequency;
-        const Draw canvas(m);
+        const WaveformDraw canvas(m);
         const DrawOp* op = TextAt(canvas, 65, 546); // L - 5h below the plot
         ASSERT_NE(op, nullptr) << c.frequency;
         EXPECT_EQ(op->text, c.text) << c.frequency;
@@ -169,13 +169,13 @@ TEST(WaveformView, RangeStatusFromTheErrorCode)
         protocol::SamplingDataType m = Measurement();
         m.Error_code = c.errorCode;
         m.Auto_Range = c.autoRange;
-        EXPECT_EQ(TextStringAt(Draw(m), 654, 546), c.text) << int(c.errorCode);
+        EXPECT_EQ(TextStringAt(WaveformDraw(m), 654, 546), c.text) << int(c.errorCode);
     }
 }
 
 TEST(WaveformView, StatusLineCaptionsAndRanges)
 {
-    const Draw canvas(Measurement());
+    const WaveformDraw canvas(Measurement());
     struct Case {
         int x;
         const char* text;
@@ -210,7 +210,7 @@ TEST(WaveformView, HeaderBrandAndSelectorBoxes)
     DisplayControlType d = Settings();
     d.Display_WAVE_U2_Index = 0;
     d.Display_WAVE_ALL_Index = 0;
-    const Draw canvas(Measurement(), d);
+    const WaveformDraw canvas(Measurement(), d);
 
     const DrawOp* brand = TextAt(canvas, 10, 43);
     ASSERT_NE(brand, nullptr);
@@ -278,7 +278,7 @@ TEST(WaveformView, TriggerAndFrequencyNotes)
         protocol::SamplingDataType m = Measurement();
         m.Trigger = c.trigger;
         m.U1_Frequency = c.frequency;
-        const Draw canvas(m);
+        const WaveformDraw canvas(m);
         EXPECT_EQ(TextStringAt(canvas, c.triggerAt.X, c.triggerAt.Y), c.triggerText);
         EXPECT_EQ(TextStringAt(canvas, 600, 124), c.frequencyText);
     }

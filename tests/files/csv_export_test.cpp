@@ -46,13 +46,13 @@ std::size_t FieldCount(const std::string& line) {
     return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
 }
 
-struct TempDir {
+struct CsvTempDir {
     fs::path path;
-    TempDir() {
+    CsvTempDir() {
         std::string templ = (fs::temp_directory_path() / "csv-XXXXXX").string();
         path = ::mkdtemp(templ.data());
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~CsvTempDir() { fs::remove_all(path); }
 };
 
 // A measurement with a value in every exported field and a sample pattern that has
@@ -174,7 +174,7 @@ TEST(CsvButton, ExtensionRules)
         {"data.txt", "data.txt.csv"},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        CsvTempDir dir;
         const auto m = Measurement(2);
         const auto record = std::make_unique<protocol::RecordDataType>();
         toolkit::ScriptedDialogs dialogs;
@@ -189,7 +189,7 @@ TEST(CsvButton, ExtensionRules)
 }
 
 TEST(MeasurementCsv, LinesAndFields) {
-    TempDir dir;
+    CsvTempDir dir;
     // SamplingNumber 0 ends with the header; 1000, from a damaged file, is cut to the 512
     // samples the arrays hold.
     const std::pair<int, std::size_t> cases[] = {
@@ -229,7 +229,7 @@ TEST(MeasurementCsv, LinesAndFields) {
 
 // The parameter labels and units, in order, as the export writes them.
 TEST(MeasurementCsv, ParameterLabelsAndUnits) {
-    TempDir dir;
+    CsvTempDir dir;
     const auto m = std::make_unique<SamplingDataType>();
     files::WriteMeasurementCsv(dir.path / "z.csv", *m);
     const auto lines = CrLfLines(ReadText(dir.path / "z.csv"));
@@ -271,7 +271,7 @@ TEST(MeasurementCsv, ParameterLabelsAndUnits) {
 TEST(MeasurementCsv, CommaLocaleSplitsNoNumber) {
     test_support::CommaLocale locale;
     ASSERT_TRUE(locale.active()) << locale.error();
-    TempDir dir;
+    CsvTempDir dir;
     const auto m = Measurement(512);
     files::WriteMeasurementCsv(dir.path / "m.csv", *m);
     const auto lines = CrLfLines(ReadText(dir.path / "m.csv"));
@@ -288,7 +288,7 @@ TEST(MeasurementCsv, WriteErrorsAreReported) {
     if (fs::exists("/dev/full")) {
         EXPECT_THROW(files::WriteMeasurementCsv("/dev/full", *m), files::FileError);
     }
-    TempDir dir;
+    CsvTempDir dir;
     try {
         files::WriteMeasurementCsv((dir.path / "missing" / "m.csv").string(), *m);
         ADD_FAILURE() << "no error for a folder that does not exist";
@@ -299,7 +299,7 @@ TEST(MeasurementCsv, WriteErrorsAreReported) {
 
 // The Measure page's button: dialog name memory, the extension and the overwrite question.
 TEST(CsvButton, NameMemoryAndOverwriteQuestion) {
-    TempDir dir;
+    CsvTempDir dir;
     const auto m = Measurement(4);
     toolkit::ScriptedDialogs dialogs;
     std::array<std::string, 51> dString{};
@@ -330,7 +330,7 @@ TEST(CsvButton, NameMemoryAndOverwriteQuestion) {
 }
 
 TEST(RecordCsv, EverySampleAndNothingElse) {
-    TempDir dir;
+    CsvTempDir dir;
     auto r = std::make_unique<protocol::RecordDataType>();
     r->U1Gene = 0.1f;
     r->I1Gene = 0.01f;
@@ -370,7 +370,7 @@ TEST(RecordCsv, EverySampleAndNothingElse) {
 }
 
 TEST(CsvButton, RecordPageStartsWithRecordFile) {
-    TempDir dir;
+    CsvTempDir dir;
     const auto m = Measurement(0);
     auto record = std::make_unique<protocol::RecordDataType>();
     record->Total_Record_quantity = 3;

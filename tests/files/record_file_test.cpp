@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<char> ReadAll(const fs::path &path) {
+std::vector<char> ReadFileBytes(const fs::path &path) {
     std::vector<char> bytes(fs::file_size(path));
     std::ifstream(path, std::ios::binary)
         .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -25,7 +25,7 @@ std::vector<char> ReadAll(const fs::path &path) {
 }
 
 // The record commands on a recording whose every byte depends on a seed, in a fresh folder.
-struct Fixture {
+struct RecordFileFixture {
     fs::path dir;
     toolkit::Swappable<protocol::RecordDataType> storage;
     protocol::RecordDataType *record = &storage.live();
@@ -37,7 +37,7 @@ struct Fixture {
     int scrollChanges = 0;
     files::TRecordFile file{storage, *temp, scroll, dialogs, dString, [this] { ++redraws; }};
 
-    Fixture() {
+    RecordFileFixture() {
         std::string templ = (fs::temp_directory_path() / "kqr3-XXXXXX").string();
         dir = mkdtemp(templ.data());
         dString[18] = "overwrite?";
@@ -49,7 +49,7 @@ struct Fixture {
         Pattern(1);
         temp->data = 46000.25;
     }
-    ~Fixture() { fs::remove_all(dir); }
+    ~RecordFileFixture() { fs::remove_all(dir); }
     void Pattern(unsigned seed) {
         auto *p = reinterpret_cast<unsigned char *>(record);
         for (std::size_t i = 0; i < sizeof *record; ++i)
@@ -74,7 +74,7 @@ TEST(RecordFile, SaveAppendsKqr3UnlessTheNameHasOneOfTheSevenSpellings)
     const std::pair<const char*, const char*> cases[] = {
         {"rec", "rec.kqr3"}, {"rec.KQR3", "rec.KQR3"}, {"rec.kQr3", "rec.kQr3.kqr3"}};
     for (auto [given, saved] : cases) {
-        Fixture f;
+        RecordFileFixture f;
         f.save(given);
         EXPECT_TRUE(fs::exists(f.dir / saved)) << given;
         EXPECT_EQ(f.file.SaveDialog4.FileName, (f.dir / saved).string()) << given;
@@ -82,7 +82,7 @@ TEST(RecordFile, SaveAppendsKqr3UnlessTheNameHasOneOfTheSevenSpellings)
 }
 
 TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack) {
-    Fixture f;
+    RecordFileFixture f;
     const fs::path first = f.save("rec").string() + ".kqr3";
     ASSERT_TRUE(fs::exists(first));
     EXPECT_EQ(fs::file_size(first), files::kRecordFileBytes);
@@ -104,11 +104,11 @@ TEST(RecordFile, SaveOpenSaveGivesAnIdenticalFileAndBringsTheWindowBack) {
     EXPECT_EQ(+f.record->Display_Number, 128);
 
     const fs::path second = f.save("again.KQR3");
-    EXPECT_EQ(ReadAll(first), ReadAll(second));
+    EXPECT_EQ(ReadFileBytes(first), ReadFileBytes(second));
 }
 
 TEST(RecordFile, AStartPastTheRecordingOpensHeldAtItsEnd) {
-    Fixture f;
+    RecordFileFixture f;
     f.record->Point_Start = 9000;
     const fs::path path = f.save("late.kqr3");
     f.record->Point_Start = 0;
@@ -118,7 +118,7 @@ TEST(RecordFile, AStartPastTheRecordingOpensHeldAtItsEnd) {
 }
 
 TEST(RecordFile, ShortFileIsReportedAndChangesNothing) {
-    Fixture f;
+    RecordFileFixture f;
     const fs::path path = f.dir / "short.kqr3";
     std::ofstream(path, std::ios::binary).write("12345678901234567890", 20);
     f.scroll.setMax(9000);
@@ -145,7 +145,7 @@ TEST(RecordFile, ShortFileIsReportedAndChangesNothing) {
 }
 
 TEST(RecordFile, LongerFileIsReadUpToTheRecord) {
-    Fixture f;
+    RecordFileFixture f;
     const fs::path path = f.save("long");
     const auto saved = *f.record;
     std::ofstream(path.string() + ".kqr3", std::ios::binary | std::ios::app).write("tail", 4);
@@ -155,19 +155,19 @@ TEST(RecordFile, LongerFileIsReadUpToTheRecord) {
 }
 
 TEST(RecordFile, OverwriteAsksAndNoWritesNothing) {
-    Fixture f;
+    RecordFileFixture f;
     const fs::path path = f.save("same.kqr3");
-    const auto original = ReadAll(path);
+    const auto original = ReadFileBytes(path);
     f.Pattern(4);
     f.dialogs.answers.push_back(false);
     f.save("same.kqr3");
     ASSERT_EQ(f.dialogs.messages.size(), 1u);
     EXPECT_EQ(f.dialogs.messages[0].text, "overwrite?");
     EXPECT_EQ(f.dialogs.messages[0].caption, "Save");
-    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(ReadFileBytes(path), original);
     f.dialogs.answers.push_back(true);
     f.save("same.kqr3");
-    EXPECT_NE(ReadAll(path), original);
+    EXPECT_NE(ReadFileBytes(path), original);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ const Case kCases[] = {
     {"float64 NaN", DataType::Float64, 0x7FF8000000000000, kNaN},
 };
 
-int Bytes(DataType t)
+int WidthInBytes(DataType t)
 {
     switch (t) {
     case DataType::Int16:
@@ -120,7 +120,7 @@ TEST(DecodeTable, EveryTypeInEveryOrder)
         for (int o = 0; o < modbus::kWordOrders; ++o) {
             const auto order = static_cast<WordOrder>(o);
             SCOPED_TRACE(std::string(c.name) + " " + modbus::WordOrderName(order));
-            const auto wire = Wire(c.pattern, Bytes(c.type), order);
+            const auto wire = Wire(c.pattern, WidthInBytes(c.type), order);
             ASSERT_EQ(static_cast<int>(wire.size()), 2 * modbus::RegisterCount(c.type));
             const double v = modbus::Decode(wire.data(), c.type, order);
             if (std::isnan(c.value)) {

@@ -19,13 +19,13 @@ using publish::PublisherStatus;
 
 namespace {
 
-struct TempDir {
-    TempDir()
+struct BrokerTempDir {
+    BrokerTempDir()
     {
         std::string t = (fs::temp_directory_path() / "pa-publisher-XXXXXX").string();
         path = mkdtemp(t.data());
     }
-    ~TempDir()
+    ~BrokerTempDir()
     {
         std::error_code ec;
         fs::remove_all(path, ec);
@@ -75,7 +75,7 @@ void PublishNumbered(Publisher& p, int from, int to)
 
 TEST(PublisherBroker, EveryMessageArrivesInOrderAndTheStatusIsRetained)
 {
-    TempDir dir;
+    BrokerTempDir dir;
     MqttBroker broker(dir.path / "broker", FreeLoopbackPort());
     ASSERT_TRUE(broker.Start()) << broker.Log();
     MqttSubscriber sub(broker.port(), "test/#");
@@ -107,7 +107,7 @@ TEST(PublisherBroker, EveryMessageArrivesInOrderAndTheStatusIsRetained)
 
 TEST(PublisherBroker, ABrokerOutageLosesNothingAndRepeatsNothing)
 {
-    TempDir dir;
+    BrokerTempDir dir;
     MqttBroker broker(dir.path / "broker", FreeLoopbackPort());
     ASSERT_TRUE(broker.Start()) << broker.Log();
     MqttSubscriber sub(broker.port(), "test/+/recorder/sample");
@@ -153,7 +153,7 @@ TEST(PublisherBroker, ABrokerOutageLosesNothingAndRepeatsNothing)
 
 TEST(PublisherBroker, AQueueLeftByAStoppedProgramIsSentAtTheNextStart)
 {
-    TempDir dir;
+    BrokerTempDir dir;
     const int port = FreeLoopbackPort();
     MqttBroker broker(dir.path / "broker", port);
     std::string error;
@@ -184,7 +184,7 @@ TEST(PublisherBroker, AQueueLeftByAStoppedProgramIsSentAtTheNextStart)
 
 TEST(PublisherBroker, ARefusedLoginIsReportedWithTheBrokersReason)
 {
-    TempDir dir;
+    BrokerTempDir dir;
     const fs::path passwords = dir.path / "passwd";
     std::ofstream(passwords) << "";
     ASSERT_EQ(std::system(("mosquitto_passwd -b " + passwords.string() + " bench secret-1 >/dev/null 2>&1").c_str()),
@@ -223,7 +223,7 @@ TEST(PublisherBroker, ARefusedLoginIsReportedWithTheBrokersReason)
 
 TEST(PublisherBroker, AWrongAddressAndATlsErrorAreReported)
 {
-    TempDir dir;
+    BrokerTempDir dir;
     std::string error;
     {
         Publisher p;
@@ -253,7 +253,7 @@ TEST(PublisherBroker, AWrongAddressAndATlsErrorAreReported)
 
 TEST(PublisherBroker, AFullQueueDropsTheOldestAndSaysSo)
 {
-    TempDir dir;
+    BrokerTempDir dir;
     Publisher p;
     auto s = Settings("mqtt://127.0.0.1:" + std::to_string(FreeLoopbackPort()), dir.path / "queue");
     s.queueBytes = 64 * 1024;

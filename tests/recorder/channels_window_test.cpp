@@ -20,7 +20,7 @@ using namespace recorder_test;
 
 namespace {
 
-struct App {
+struct ChannelsApp {
     int argc = 1;
     char name[24] = "channels_window_test";
     char* argv[2] = {name, nullptr};
@@ -122,7 +122,7 @@ Mode=1
 
 TEST(ChannelsWindow, RegisterColumnsShowMixedTypesAndOwnRegisters)
 {
-    App app;
+    ChannelsApp app;
     RecorderFixture f(kMixed);
     QWidget* window = recorder::qt::BuildRecSetWindow(f.recSet(), nullptr);
     f.recSet().Window.Show();
@@ -144,7 +144,7 @@ TEST(ChannelsWindow, RegisterColumnsShowMixedTypesAndOwnRegisters)
 
 TEST(ChannelsWindow, PortWindowOffersATcpDeviceBesideTheSerialPorts)
 {
-    App app;
+    ChannelsApp app;
     RecorderFixture f("[CommPort]\nPort=3\n[CommTcp]\nDevice=127.0.0.1:5020\nActive=1\n");
     WriteText(f.dir / "tty3", "");
     f.app->ports.AddOverride(3, f.dir / "tty3", "USB\\VID_0483&PID_5737\\1");

@@ -58,7 +58,7 @@ private:
     pid_t pid_ = -1;
 };
 
-bool WaitFor(const std::function<bool()>& done, double seconds, const std::function<void()>& step = {})
+bool WaitWhileStepping(const std::function<bool()>& done, double seconds, const std::function<void()>& step = {})
 {
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < until) {
@@ -88,7 +88,7 @@ struct RegisteredSimulator {
     }
     bool ready()
     {
-        return sim->started && WaitFor([&] { return !serial::RegisteredPorts(serial::PortRegistryDirectory()).empty(); }, 5);
+        return sim->started && WaitWhileStepping([&] { return !serial::RegisteredPorts(serial::PortRegistryDirectory()).empty(); }, 5);
     }
     bool logged(const std::string& note) const { return ReadFile(log).find(note) != std::string::npos; }
 };
@@ -124,13 +124,13 @@ TEST(DiscoveryEndToEnd, TheFormFindsOpensAndMeasuresOnTheRegisteredInstrument)
     EXPECT_EQ(state.CommPortType, 1);
     EXPECT_TRUE(form.Comm1.PortOpen());
     EXPECT_EQ(form.sComboBox1.items(), (std::vector<std::string>{"400bps", "800bps", "1600bps"}));
-    EXPECT_TRUE(WaitFor([&] { return sim.logged("settings read"); }, 5, [&] { loop.wait(20); }));
+    EXPECT_TRUE(WaitWhileStepping([&] { return sim.logged("settings read"); }, 5, [&] { loop.wait(20); }));
     EXPECT_TRUE(sim.logged("keep-alive"));
 
     // Continuous measurement: measurement blocks arrive and are taken.
     const protocol::SamplingDataType before = state.Sampling_Data;
     form.SpeedButton(4).click();
-    EXPECT_TRUE(WaitFor([&] { return form.sStatusBar1.panelText(3) == state.dString[14]; }, 10,
+    EXPECT_TRUE(WaitWhileStepping([&] { return form.sStatusBar1.panelText(3) == state.dString[14]; }, 10,
                         [&] { loop.wait(20); }));
     EXPECT_NE(std::memcmp(&before, &state.Sampling_Data, 6472), 0);
     form.SpeedButton(8).click();
@@ -159,7 +159,7 @@ struct RegisteredForm {
     }
     bool waitFor(const std::function<bool()>& done, double seconds)
     {
-        return WaitFor(done, seconds, [&] { loop.wait(20); });
+        return WaitWhileStepping(done, seconds, [&] { loop.wait(20); });
     }
 };
 
@@ -191,6 +191,6 @@ TEST(DiscoveryEndToEnd, TheProgramStartedHeadlessSearchesAndOpensTheInstrumentsP
     Process analyzer({(BinDir() / "power-analyzer").string(), "--port", "7"}, sim.dir.path / "analyzer.out");
     ASSERT_TRUE(analyzer.started);
     // The keep-alive goes out only on the instrument's USB port, then the settings read.
-    EXPECT_TRUE(WaitFor([&] { return sim.logged("keep-alive") && sim.logged("settings read"); }, 15))
+    EXPECT_TRUE(WaitWhileStepping([&] { return sim.logged("keep-alive") && sim.logged("settings read"); }, 15))
         << ReadFile(sim.log) << ReadFile(sim.dir.path / "analyzer.out");
 }
