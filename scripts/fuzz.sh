@@ -8,10 +8,11 @@ set -euo pipefail
 usage() {
   cat <<'TEXT'
 usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+       scripts/fuzz.sh --build-only
 Builds the fuzz targets of fuzz/ into build-fuzz/ (installing clang and the libFuzzer
 runtime when missing), writes the seed corpora, then runs every target (or the ones
 named) for SECONDS each (default 60) and prints executions, executions per second and
-coverage per target. The corpus grows in build-fuzz/corpus/<target>/ from run to run;
+coverage per target. --build-only builds every target and stops there. The corpus grows in build-fuzz/corpus/<target>/ from run to run;
 crash inputs land in build-fuzz/findings/<target>/: keep each under
 fuzz/regressions/<target>/ once mended, where the test suite replays it.
 Environment: FUZZ_JOBS targets at once (default 1), FUZZ_NICE their niceness (default
@@ -20,9 +21,11 @@ TEXT
 }
 
 seconds=60
+build_only=0
 if [ $# -gt 0 ]; then
   case "$1" in
     -h|--help) usage; exit 0 ;;
+    --build-only) build_only=1; shift ;;
     ''|*[!0-9]*) echo "scripts/fuzz.sh: SECONDS must be a whole number, not \"$1\"" >&2; usage >&2; exit 2 ;;
     *) seconds="$1"; shift ;;
   esac
@@ -37,19 +40,8 @@ done
 jobs="${FUZZ_JOBS:-1}"
 niceness="${FUZZ_NICE:-19}"
 
-# Packages: what the build needs, then clang and its libFuzzer runtime.
-"$root/scripts/install-deps.sh"
-missing=()
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing: ${missing[*]}" >&2
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# Packages: what the build needs, with clang and its libFuzzer runtime.
+"$root/scripts/install-deps.sh" --fuzz
 
 build="${FUZZ_BUILD:-$root/build-fuzz}"
 launcher=()
@@ -69,6 +61,8 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPA_FUZZ=
   echo "scripts/fuzz.sh: the build failed (whole log: $build/logs/build.log)" >&2
   exit 1
 fi
+
+[ "$build_only" -eq 1 ] && exit 0
 
 seeds="$build/seeds"
 rm -rf "$seeds"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need, from Debian's packages.
+# Installs what building, running and testing need, from Debian's packages; with --fuzz
+# also clang and its libFuzzer runtime, for scripts/fuzz.sh.
 # Non-interactive; does nothing when everything is already there.
 set -euo pipefail
 
@@ -20,6 +21,13 @@ packages=(
   help2man                                 # the simulator's manual page, made from its --help
   libmosquitto-dev mosquitto mosquitto-clients  # publishing to MQTT; a real broker for its tests
 )
+
+case "${1:-}" in
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  '') ;;
+  -h|--help) echo "usage: scripts/install-deps.sh [--fuzz]"; exit 0 ;;
+  *) echo "scripts/install-deps.sh: unknown option \"$1\"" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
