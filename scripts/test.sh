@@ -11,6 +11,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 cd "$build"
-# Twice as many tests as processors: many of them wait on real time (simulators over
-# pseudo-terminals, brokers, timed recordings) rather than compute.
-ctest --output-on-failure -j "$(( $(nproc) * 2 ))" --timeout 300
+# Three tests per processor: many of them wait on real time (simulators over
+# pseudo-terminals, brokers, timed recordings) rather than compute. The longest start
+# first (their programs are marked LONG in the tests' CMakeLists.txt).
+ctest --output-on-failure -j "$(( $(nproc) * 3 ))" --timeout 300

@@ -4,11 +4,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "protocol/Crc.h"
+#include "recorder/RecordFile.h"
 #include "recorder/RecorderApp.h"
 #include "serial/MemoryDevice.h"
 #include "sim/BusModel.h"
@@ -157,6 +159,29 @@ inline std::string Settings(const std::string& on, int mode = 1, int sampleStep 
     s += "[SampleStep]\nTime=" + std::to_string(sampleStep) + "\n[SaveStep]\nTime=" + std::to_string(saveStep) +
          "\n[Mode]\nMode=" + std::to_string(mode) + "\n";
     return s;
+}
+
+// A record file as the program reads it back.
+struct Opened {
+    recorder::RecorderState state;
+    explicit Opened(const std::string& path)
+    {
+        recorder::InitializeRecorder(state, 5000);
+        recorder::ReadRecordFile(path, state.OpenControl);
+    }
+    const recorder::RecordControlType& r() const { return state.OpenControl; }
+};
+
+// The times (seconds on the simulator's clock) of the requests its log shows received.
+inline std::vector<double> RequestTimes(const std::string& log)
+{
+    std::vector<double> times;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 12 && line[0] == '[' && line.find("] rx ") != std::string::npos)
+            times.push_back(std::stod(line.substr(1)));
+    return times;
 }
 
 } // namespace recorder_test

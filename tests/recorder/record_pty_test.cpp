@@ -150,16 +150,6 @@ std::string ChannelSettings(const std::vector<Channel>& channels, int mode)
     return s + "[SampleStep]\nTime=0\n[SaveStep]\nTime=0\n[Mode]\nMode=" + std::to_string(mode) + "\n";
 }
 
-struct Opened {
-    recorder::RecorderState state;
-    Opened(const std::string& path)
-    {
-        recorder::InitializeRecorder(state, 5000);
-        recorder::ReadRecordFile(path, state.OpenControl);
-    }
-    const recorder::RecordControlType& r() const { return state.OpenControl; }
-};
-
 std::vector<std::string> RecordArgs(const TempDir& dir, const std::string& port, std::vector<std::string> more)
 {
     std::vector<std::string> args = {(BinDir() / "modbus-recorder").string(), "record", "--port", port,
@@ -285,18 +275,6 @@ TEST(RecordOverPty, ReadsASlaveServedByPymodbus)
 }
 
 namespace {
-
-// The times (seconds on the simulator's clock) of the requests its log shows received.
-std::vector<double> RequestTimes(const std::string& log)
-{
-    std::vector<double> times;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.size() > 12 && line[0] == '[' && line.find("] rx ") != std::string::npos)
-            times.push_back(std::stod(line.substr(1)));
-    return times;
-}
 
 // The time on the simulator's clock of the first log line holding `text`.
 std::optional<double> TimeOf(const std::string& log, const std::string& text)

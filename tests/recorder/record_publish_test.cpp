@@ -46,16 +46,6 @@ struct Bench {
     }
 };
 
-struct Opened {
-    recorder::RecorderState state;
-    explicit Opened(const std::string& path)
-    {
-        recorder::InitializeRecorder(state, 5000);
-        recorder::ReadRecordFile(path, state.OpenControl);
-    }
-    const recorder::RecordControlType& r() const { return state.OpenControl; }
-};
-
 // Each sample message holds the file's values of its sample, bit for bit.
 void ExpectFileValues(const std::vector<MqttSubscriber::Message>& samples, const std::string& file)
 {

@@ -26,7 +26,7 @@ using test_support::ReadText;
 
 namespace {
 
-struct Channel {
+struct TcpChannel {
     int slave;
     const char* kind; // nullptr: the catalogue's parameter
     int reg;          // register, or the parameter p
@@ -35,12 +35,12 @@ struct Channel {
     double scale = 1, offset = 0;
 };
 
-std::string SettingsOf(const std::vector<Channel>& channels)
+std::string SettingsOf(const std::vector<TcpChannel>& channels)
 {
     std::map<std::string, std::string> sections;
     for (std::size_t k = 0; k < channels.size(); ++k) {
         const std::string key = "Ch" + std::string(1, static_cast<char>('A' + k)) + "=";
-        const Channel& c = channels[k];
+        const TcpChannel& c = channels[k];
         sections["Switch"] += key + "1\n";
         sections["SlaveAddress"] += key + std::to_string(c.slave) + "\n";
         char number[32];
@@ -62,16 +62,6 @@ std::string SettingsOf(const std::vector<Channel>& channels)
         s += "[" + name + "]\n" + body;
     return s + "[SampleStep]\nTime=0\n[SaveStep]\nTime=0\n[Mode]\nMode=1\n";
 }
-
-struct Opened {
-    recorder::RecorderState state;
-    explicit Opened(const std::string& path)
-    {
-        recorder::InitializeRecorder(state, 5000);
-        recorder::ReadRecordFile(path, state.OpenControl);
-    }
-    const recorder::RecordControlType& r() const { return state.OpenControl; }
-};
 
 // What the simulator's log says it served whole: per slave, function and register
 // (as the log names it: "100" or "1064 float32 ABCD"), the values.
@@ -109,7 +99,7 @@ Served ServedUnharmed(const std::string& log)
     return served;
 }
 
-std::string LogName(const Channel& c)
+std::string LogName(const TcpChannel& c)
 {
     const std::string fn = c.kind && std::string(c.kind) == "input" ? "4" : "3";
     if (!c.kind)
@@ -118,19 +108,7 @@ std::string LogName(const Channel& c)
            " " + modbus::WordOrderName(c.order);
 }
 
-// Times (seconds on the simulator's clock) of the requests its log shows received.
-std::vector<double> RequestTimes(const std::string& log)
-{
-    std::vector<double> times;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.size() > 12 && line[0] == '[' && line.find("] rx ") != std::string::npos)
-            times.push_back(std::stod(line.substr(1)));
-    return times;
-}
-
-std::vector<std::string> RecordArgs(const TempDir& dir, const std::string& port, std::vector<std::string> more)
+std::vector<std::string> TcpRecordArgs(const TempDir& dir, const std::string& port, std::vector<std::string> more)
 {
     std::vector<std::string> args = {"record", "--port", port, "--settings", dir / "set.ini", "--out", dir / "out.kqb"};
     args.insert(args.end(), more.begin(), more.end());
@@ -150,7 +128,7 @@ bool HavePymodbus()
 // the poll never stalls longer than a time-out.
 TEST(RecordOverTcp, FaultsAndAClosedConnectionLeaveEveryValueTrueAndThePollGoing)
 {
-    const std::vector<Channel> channels = {
+    const std::vector<TcpChannel> channels = {
         {1, nullptr, 0},
         {1, "holding", sim::TypedRegister(DataType::Int16, WordOrder::BADC), DataType::Int16, WordOrder::BADC},
         {2, nullptr, 7},
@@ -165,7 +143,7 @@ TEST(RecordOverTcp, FaultsAndAClosedConnectionLeaveEveryValueTrueAndThePollGoing
     TempDir dir;
     WriteText(dir / "set.ini", SettingsOf(channels));
     const auto run = test_support::RunProgram(
-        "modbus-recorder", RecordArgs(dir, "tcp://" + sim.Address(), {"--seconds", "10", "--stats"}));
+        "modbus-recorder", TcpRecordArgs(dir, "tcp://" + sim.Address(), {"--seconds", "10", "--stats"}));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string log = sim.Log();
     ASSERT_NE(log.find("closed by the server instead of an answer"), std::string::npos) << log;
@@ -214,7 +192,7 @@ TEST(RecordOverTcp, ReadsEveryTypeAndOrderFromPymodbusOverTcpAndRtu)
     if (!HavePymodbus())
         GTEST_SKIP() << "python3-pymodbus is not installed (scripts/install-deps.sh installs it)";
     struct Value {
-        Channel channel;
+        TcpChannel channel;
         const char* text; // the value as pymodbus packs it
         double expected;  // what the recorder stores (before float32 rounding)
     };
@@ -232,7 +210,7 @@ TEST(RecordOverTcp, ReadsEveryTypeAndOrderFromPymodbusOverTcpAndRtu)
         {{2, "holding", 500, DataType::Float64, WordOrder::BADC}, "-1e300", -1e300},
         {{2, "holding", 510, DataType::Int16, WordOrder::DCBA}, "-1", -1},
     };
-    std::vector<Channel> channels;
+    std::vector<TcpChannel> channels;
     std::vector<std::string> specs;
     for (const Value& v : values) {
         channels.push_back(v.channel);
@@ -275,7 +253,7 @@ TEST(RecordOverTcp, ReadsEveryTypeAndOrderFromPymodbusOverTcpAndRtu)
             more.push_back("--baud");
             more.push_back("115200");
         }
-        const auto run = test_support::RunProgram("modbus-recorder", RecordArgs(dir, port, more));
+        const auto run = test_support::RunProgram("modbus-recorder", TcpRecordArgs(dir, port, more));
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         ASSERT_EQ(run.status, 0) << run.err << ReadText(dir / "peer.err");
@@ -304,11 +282,11 @@ TEST(RecordOverTcp, ADeviceThatRefusesTheConnectionIsNamed)
     const int port = ntohs(a.sin_port);
     ::close(fd);
     const auto run = test_support::RunProgram(
-        "modbus-recorder", RecordArgs(dir, "tcp://127.0.0.1:" + std::to_string(port), {"--samples", "2"}));
+        "modbus-recorder", TcpRecordArgs(dir, "tcp://127.0.0.1:" + std::to_string(port), {"--samples", "2"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot connect to tcp://127.0.0.1:" + std::to_string(port) + ": Connection refused"),
               std::string::npos)
         << run.err;
-    const auto bad = test_support::RunProgram("modbus-recorder", RecordArgs(dir, "tcp://host:99999", {}));
+    const auto bad = test_support::RunProgram("modbus-recorder", TcpRecordArgs(dir, "tcp://host:99999", {}));
     EXPECT_EQ(bad.status, 2);
 }
