@@ -12,9 +12,10 @@ usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 Builds the fuzz targets of fuzz/ into build-fuzz/ (installing clang and the libFuzzer
 runtime when missing), writes the seed corpora, then runs every target (or the ones
 named) for SECONDS each (default 60) and prints executions, executions per second and
-coverage per target. --build-only builds every target and stops there. The corpus grows in build-fuzz/corpus/<target>/ from run to run;
-crash inputs land in build-fuzz/findings/<target>/: keep each under
-fuzz/regressions/<target>/ once mended, where the test suite replays it.
+coverage per target. --build-only builds every target and stops there. The corpus
+grows in build-fuzz/corpus/<target>/ from run to run; crash inputs land in
+build-fuzz/findings/<target>/: keep each under fuzz/regressions/<target>/ once mended,
+where the test suite replays it.
 Environment: FUZZ_JOBS targets at once (default 1), FUZZ_NICE their niceness (default
 19), FUZZ_BUILD the build folder (default build-fuzz).
 TEXT
